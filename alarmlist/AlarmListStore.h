@@ -1,0 +1,21 @@
+#pragma once
+
+#include "alarmlist/ThresholdList.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+/// The list used when there is no threshold file: 10, 20, 30, 40, 50.
+std::vector<std::string> defaultAlarmList();
+
+/// Replaces the list by the file's entries when the file exists; otherwise puts
+/// the default list into it and writes it to the file. Errors are thrown
+/// (KelvoError); a failed read leaves the list as it was.
+void loadOrDefault(const std::string& path, ThresholdList& list);
+
+/// Writes the list, in its order, to the file.
+void saveAlarmList(const std::string& path, const ThresholdEntries& list);
+
+} // namespace kelvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "monitor/AlarmFlags.h"
+#include "monitor/ThresholdEntries.h"
+
+#include <functional>
+
+namespace kelvo {
+
+/// Decade of a threshold: its value div 10, rounded toward zero.
+constexpr int decadeOf(int threshold) { return threshold / 10; }
+
+/// Called with each hidden tick's system reading. Goes through the thresholds
+/// from the last to the first: a reading below a threshold whose decade flag is
+/// clear sets the flag and calls show; a reading at or above a threshold clears
+/// its decade's flag. An entry that is not a whole number throws the conversion
+/// error and ends the test there.
+void alarmTest(int reading, const ThresholdEntries& entries, AlarmFlags& flags,
+               const std::function<void()>& show);
+
+} // namespace kelvo

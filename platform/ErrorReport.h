@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QMessageBox;
+
+namespace kelvo {
+
+/// The application's error report: a message box with a stop icon, an OK button,
+/// the application title as caption and the error's text. One report is open at a
+/// time; a failure while one is open is not shown again on top of it. The box is
+/// application-modal but does not block the caller, so the event loop and the
+/// ticks go on while it is open.
+class ErrorReport : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ErrorReport(QString caption, QObject* parent = nullptr);
+    ~ErrorReport() override;
+
+    /// Reports an error (UTF-8 text as raised); returns whether a box was opened.
+    bool report(const std::string& message);
+    bool isOpen() const { return !box_.isNull(); }
+    /// The text of every report shown so far, in order, as shown.
+    const std::vector<std::string>& shown() const { return shown_; }
+
+signals:
+    void opened();
+    void closed();
+
+private:
+    QString caption_;
+    QPointer<QMessageBox> box_;
+    std::vector<std::string> shown_;
+};
+
+} // namespace kelvo
