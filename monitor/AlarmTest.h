@@ -8,7 +8,10 @@
 namespace kelvo {
 
 /// Decade of a threshold: its value div 10, rounded toward zero.
-constexpr int decadeOf(int threshold) { return threshold / 10; }
+constexpr int decadeOf(int threshold)
+{
+    return threshold / 10;
+}
 
 /// Called with each hidden tick's system reading. Goes through the thresholds
 /// from the last to the first: a reading below a threshold whose decade flag is

@@ -12,7 +12,11 @@ public:
     /// Whether a failure with this text should be reported now.
     bool letThrough(const std::string& failure);
     /// A tick ran to its end.
-    void succeeded() { last_.clear(); failing_ = false; }
+    void succeeded()
+    {
+        last_.clear();
+        failing_ = false;
+    }
 
 private:
     std::string last_;

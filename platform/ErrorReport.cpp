@@ -9,8 +9,7 @@ namespace kelvo {
 
 ErrorReport::ErrorReport(QString caption, QObject* parent)
     : QObject(parent), caption_(std::move(caption))
-{
-}
+{}
 
 ErrorReport::~ErrorReport()
 {

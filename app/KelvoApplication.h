@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ErrorReport.h"
+
+#include <QApplication>
+
+namespace kelvo {
+
+/// The application object. Any error that escapes an event's handling ends in
+/// the error report, and the event loop goes on with the next event.
+class KelvoApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    KelvoApplication(int& argc, char** argv);
+
+    /// "Pegel-Blick" and the maker's notice: taskbar button and report caption.
+    static QString title();
+    ErrorReport& errorReport() { return errorReport_; }
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    ErrorReport errorReport_;
+};
+
+} // namespace kelvo

@@ -1,0 +1,42 @@
+#include "app/Startup.h"
+
+#include "alarmlist/AlarmFile.h"
+#include "app/KelvoApplication.h"
+#include "app/QuitOnSignal.h"
+#include "platform/ClassicLook.h"
+#include "window/TForm1.h"
+
+#include <QIcon>
+#include <QSessionManager>
+#include <csignal>
+
+namespace kelvo {
+
+int runKelvo(int argc, char** argv, const Edition& edition)
+{
+    // A threshold file write beyond the file-size limit must fail, not kill us.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    KelvoApplication application(argc, argv);
+    // The window is never shown at start and closing it never ends the program.
+    KelvoApplication::setQuitOnLastWindowClosed(false);
+    KelvoApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvo.xpm")));
+    applyClassicLook();
+    quitOnTerminationSignals();
+    // The end of the desktop session ends the program without a question.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
+                     [](QSessionManager&) { QCoreApplication::quit(); });
+
+    FormSetup setup;
+    setup.sysinfo = edition.makeSysinfo();
+    setup.errorReport = &application.errorReport();
+    setup.applicationTitle = KelvoApplication::title();
+    setup.alarmFilePath = alarmFilePath;
+    TForm1 form(std::move(setup));
+    if (edition.watch)
+        edition.watch(form, application.errorReport());
+
+    return KelvoApplication::exec();
+}
+
+} // namespace kelvo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+/// What the test build reports after every tick and handler.
+struct StateSnapshot {
+    long long ticks = 0;
+    bool visible = false;
+    bool editor = false;
+    std::string tip;
+    int level = 0;
+    std::array<int, 3> meters{};
+    std::vector<std::string> entries;
+    std::vector<int> flags;
+    std::vector<std::string> errors;
+    int clientX = 0;
+    int clientY = 0;
+};
+
+/// The snapshot as one line of JSON (no line end), keys in a fixed order.
+std::string stateLine(const StateSnapshot& state);
+
+} // namespace kelvo

@@ -1,0 +1,48 @@
+#include "app/StateWriter.h"
+
+#include "platform/ErrorReport.h"
+#include "platform/ProgressFill.h"
+#include "platform/TrayIcon.h"
+#include "window/TForm1.h"
+#include "window/ThresholdListBox.h"
+
+#include <QSaveFile>
+
+namespace kelvo {
+
+StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
+{
+    StateSnapshot state;
+    state.ticks = form.ticks();
+    state.visible = form.Visible();
+    state.editor = form.editorShown();
+    state.tip = form.trayIcon().hint();
+    state.level = form.lastLevel();
+    state.meters = {form.SysRes->userValue(), form.UseRes->userValue(), form.GDIRes->userValue()};
+    state.entries = form.ListBox1->entries();
+    if (const auto* flags = form.alarmFlags())
+        state.flags = flags->setDecades();
+    state.errors = report.shown();
+    const QPoint client = form.clientArea().mapToGlobal(QPoint(0, 0));
+    state.clientX = client.x();
+    state.clientY = client.y();
+    return state;
+}
+
+void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std::string& path)
+{
+    const QString fileName = QString::fromStdString(path);
+    auto write = [&form, &report, fileName] {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const std::string line = stateLine(snapshotOf(form, report)) + "\n";
+        file.write(line.data(), static_cast<qint64>(line.size()));
+        file.commit();
+    };
+    QObject::connect(&form, &TForm1::handled, &form, write);
+    QObject::connect(&report, &ErrorReport::opened, &form, write);
+    write();
+}
+
+} // namespace kelvo

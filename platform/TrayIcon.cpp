@@ -1,0 +1,59 @@
+#include "platform/TrayIcon.h"
+
+#include "monitor/Tip.h"
+#include "platform/GaugeIcon.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace kelvo {
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(this)
+{
+    for (int level = 0; level < static_cast<int>(pictures_.size()); ++level)
+        pictures_[static_cast<size_t>(level)] = gaugeIcon(level);
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+}
+
+void TrayIcon::setHint(const std::string& hint)
+{
+    if (hint == hint_)
+        return;
+    const bool shownChanged = shownTip(hint) != shownTip(hint_);
+    hint_ = hint;
+    if (shownChanged) {
+        const auto shown = shownTip(hint_);
+        tray_.setToolTip(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+    }
+}
+
+void TrayIcon::setPicture(int level)
+{
+    if (level == picture_ || level < 0 || level >= static_cast<int>(pictures_.size()))
+        return;
+    picture_ = level;
+    tray_.setIcon(pictures_[static_cast<size_t>(level)]);
+}
+
+void TrayIcon::setPopupMenu(QMenu* menu)
+{
+    menu_ = menu;
+    tray_.setContextMenu(menu);
+}
+
+void TrayIcon::show()
+{
+    tray_.show();
+}
+
+void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
+{
+    // Only a double-click does something: it carries out the menu's default item.
+    if (reason != QSystemTrayIcon::DoubleClick || menu_ == nullptr)
+        return;
+    QAction* item = menu_->defaultAction();
+    if (item != nullptr && item->isEnabled())
+        item->trigger();
+}
+
+} // namespace kelvo

@@ -1,0 +1,40 @@
+#include "app/StateLine.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+TEST(StateLine, HasTheKeysInOrder)
+{
+    StateSnapshot state;
+    state.ticks = 3;
+    state.visible = true;
+    state.tip = "Sys:85 % User:79 % GDI:91 %";
+    state.level = 8;
+    state.meters = {85, 79, 91};
+    state.entries = {"10", "20"};
+    state.flags = {5};
+    state.errors = {"'' ist kein gültiger Integerwert."};
+    state.clientX = 443;
+    state.clientY = 351;
+    EXPECT_EQ(stateLine(state),
+              "{\"ticks\":3,\"visible\":true,\"mode\":\"display\","
+              "\"tip\":\"Sys:85 % User:79 % GDI:91 %\",\"level\":8,\"meters\":[85,79,91],"
+              "\"entries\":[\"10\",\"20\"],\"flags\":[5],"
+              "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351]}");
+}
+
+TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)
+{
+    StateSnapshot state;
+    state.editor = true;
+    state.entries = {"a\"b", "c\\d", "e\x01"};
+    const std::string line = stateLine(state);
+    EXPECT_NE(line.find("\"mode\":\"editor\""), std::string::npos);
+    EXPECT_NE(line.find("[\"a\\\"b\",\"c\\\\d\",\"e\\u0001\"]"), std::string::npos);
+    EXPECT_NE(line.find("\"flags\":[],\"errors\":[]"), std::string::npos);
+}
+
+} // namespace
+} // namespace kelvo

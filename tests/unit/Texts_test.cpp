@@ -1,0 +1,81 @@
+#include "monitor/Level.h"
+#include "monitor/ReadingText.h"
+#include "monitor/RepeatGate.h"
+#include "monitor/Tip.h"
+#include "platform/ErrorText.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvo {
+namespace {
+
+TEST(ReadingText, FormatsClampedWholePercent)
+{
+    const std::pair<long long, const char*> cases[] = {{0, "0 %"},     {7, "7 %"},  {85, "85 %"},
+                                                       {100, "100 %"}, {-3, "0 %"}, {250, "100 %"}};
+    for (const auto& [percent, text] : cases)
+        EXPECT_EQ(readingText(percent), text) << percent;
+}
+
+TEST(ReadingText, ValueIsTheNumberInFront)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"85 %", 85}, {"7 %", 7}, {"100 %", 100}, {"0 %", 0}, {"", 0}, {" 5 %", 0}, {"x", 0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(readingValue(text), value) << text;
+}
+
+TEST(Level, IsTheTenthOfTheReading)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {9, 0}, {10, 1}, {45, 4}, {99, 9}, {100, 10}};
+    for (const auto& [reading, level] : cases)
+        EXPECT_EQ(levelOf(reading), level) << reading;
+}
+
+TEST(Tip, JoinsTheThreeTexts)
+{
+    EXPECT_EQ(buildTip("85 %", "79 %", "91 %"), "Sys:85 % User:79 % GDI:91 %");
+    EXPECT_EQ(buildTip("0 %", "0 %", "0 %"), "Sys:0 % User:0 % GDI:0 %");
+}
+
+TEST(Tip, TrayShowsThePartBeforeTheBarAndAtMost63Characters)
+{
+    EXPECT_EQ(shownTip("Sys:85 %|rest"), "Sys:85 %");
+    EXPECT_EQ(shownTip(std::string(70, 'a')), std::string(63, 'a'));
+    EXPECT_EQ(shownTip(std::string(63, 'a')), std::string(63, 'a'));
+    // 63 characters of two bytes each stay whole characters.
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i)
+        umlauts += "\xc3\xbc";
+    EXPECT_EQ(shownTip(umlauts).size(), 126u);
+}
+
+TEST(ErrorText, AddsAFullStopAfterCharactersAboveTheDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Stream-Write-Fehler", "Stream-Write-Fehler."},
+        {"'' ist kein gültiger Integerwert", "'' ist kein gültiger Integerwert."},
+        {"Ende.", "Ende."},
+        {"Halt!", "Halt!"},
+        {"a-", "a-"},
+        {"Datei /x/Alarm.dat", "Datei /x/Alarm.dat."},
+        {"größ", "größ."},
+        {"", ""}};
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(reportText(message), shown) << message;
+}
+
+TEST(RepeatGate, ReportsARepeatedFailureOnceUntilATickSucceeds)
+{
+    RepeatGate gate;
+    EXPECT_TRUE(gate.letThrough("a"));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(gate.letThrough("a"));
+    EXPECT_TRUE(gate.letThrough("b"));
+    gate.succeeded();
+    EXPECT_TRUE(gate.letThrough("b"));
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,362 @@
+#include "window/TForm1.h"
+
+#include "alarmlist/AlarmListStore.h"
+#include "alarmlist/IntegerConversion.h"
+#include "monitor/AlarmTest.h"
+#include "monitor/Level.h"
+#include "platform/ButtonGlyph.h"
+#include "platform/CaptionBar.h"
+#include "platform/ErrorReport.h"
+#include "platform/Fonts.h"
+#include "platform/ProgressFill.h"
+#include "platform/SunkenLabel.h"
+#include "platform/TrayIcon.h"
+#include "window/FormLayout.h"
+#include "window/ThresholdListBox.h"
+#include "window/VirtualKey.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <qdrawutil.h>
+
+namespace kelvo {
+
+namespace {
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+TForm1::TForm1(FormSetup setup)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      Sysinfo(std::move(setup.sysinfo)), errorReport_(*setup.errorReport),
+      alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel(startLevel)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(setup.applicationTitle);
+    setFont(msSansSerif(layout::fontPixelSize, false));
+    setFixedSize(layout::windowSize);
+    move(layout::windowPosition);
+    setAutoFillBackground(true);
+
+    buildControls();
+    buildMenu();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+
+    TrayIcon = new kelvo::TrayIcon(this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setPopupMenu(PopupMenu1);
+    TrayIcon->setPicture(startLevel);
+    TrayIcon->show();
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildControls()
+{
+    MSOfficeCaption1 = place(
+        new CaptionBar(QStringLiteral("QUORVEL -"), QString(), QStringLiteral("Pegel-Blick"), this),
+        "MSOfficeCaption1", layout::captionBar);
+    connect(MSOfficeCaption1, &CaptionBar::closeClicked, this, &QWidget::close);
+
+    client_ = place(new QWidget(this), "ClientArea", layout::clientArea);
+
+    LMDLabel1 = place(new SunkenLabel(QStringLiteral("System-Ressourcen"), client_), "LMDLabel1",
+                      layout::lmdLabel1);
+    SysRes = place(new ProgressFill(client_), "SysRes", layout::sysRes);
+    LMDLabel2 = place(new SunkenLabel(QStringLiteral("User-Ressourcen"), client_), "LMDLabel2",
+                      layout::lmdLabel2);
+    UseRes = place(new ProgressFill(client_), "UseRes", layout::useRes);
+    LMDLabel3 = place(new SunkenLabel(QStringLiteral("GDI-Ressourcen"), client_), "LMDLabel3",
+                      layout::lmdLabel3);
+    GDIRes = place(new ProgressFill(client_), "GDIRes", layout::gdiRes);
+
+    ListBox1 = place(new ThresholdListBox(client_), "ListBox1", layout::listBox1);
+    ListBox1->replaceAll({"10", "20", "30", "40", "50", "60", "70", "80", "90"});
+    ListBox1->setKeyDownHandler([this](int key) { return guarded([&] { ListBox1KeyDown(key); }); });
+    ListBox1->hide();
+
+    SBOk = place(new QToolButton(client_), "SBOk", layout::sbOk);
+    SBOk->setIcon(buttonGlyph(QStringLiteral(":/sbok.xpm")));
+    SBCancel = place(new QToolButton(client_), "SBCancel", layout::sbCancel);
+    SBCancel->setIcon(buttonGlyph(QStringLiteral(":/sbcancel.xpm")));
+    for (QToolButton* speedButton : {SBOk, SBCancel}) {
+        speedButton->setFocusPolicy(Qt::NoFocus);
+        speedButton->hide();
+    }
+    connect(SBOk, &QToolButton::clicked, this, [this] { guarded([this] { SBOkClick(); }); });
+    connect(SBCancel, &QToolButton::clicked, this,
+            [this] { guarded([this] { SBCancelClick(); }); });
+
+    BBAlarm = place(new QPushButton(QStringLiteral("&Alarm"), client_), "BBAlarm", layout::bbAlarm);
+    BBAlarm->setIcon(buttonGlyph(QStringLiteral(":/bbalarm.xpm")));
+    BBOk = place(new QPushButton(QStringLiteral("&OK"), client_), "BBOk", layout::bbOk);
+    BBOk->setIcon(buttonGlyph(QStringLiteral(":/bbok.xpm")));
+    BBOk->setDefault(true);
+    connect(BBAlarm, &QPushButton::clicked, this, [this] { guarded([this] { BBAlarmClick(); }); });
+    connect(BBOk, &QPushButton::clicked, this, [this] { guarded([this] { BBOkClick(); }); });
+
+    // Only the two buttons and the list take the keyboard, in this order.
+    for (QWidget* control : {static_cast<QWidget*>(LMDLabel1), static_cast<QWidget*>(LMDLabel2),
+                             static_cast<QWidget*>(LMDLabel3), static_cast<QWidget*>(SysRes),
+                             static_cast<QWidget*>(UseRes), static_cast<QWidget*>(GDIRes),
+                             static_cast<QWidget*>(MSOfficeCaption1)})
+        control->setFocusPolicy(Qt::NoFocus);
+    BBOk->setFocusPolicy(Qt::StrongFocus);
+    BBAlarm->setFocusPolicy(Qt::StrongFocus);
+    ListBox1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(BBOk, ListBox1);
+    setTabOrder(ListBox1, BBAlarm);
+    for (QWidget* control : {static_cast<QWidget*>(BBOk), static_cast<QWidget*>(ListBox1),
+                             static_cast<QWidget*>(BBAlarm)})
+        control->installEventFilter(this);
+}
+
+void TForm1::buildMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PegelBlick1 = PopupMenu1->addAction(QStringLiteral("Pegel-Blick"));
+    PegelBlick1->setObjectName(QStringLiteral("PegelBlick1"));
+    AlarmListe1 = PopupMenu1->addAction(QStringLiteral("Alarm-Liste"));
+    AlarmListe1->setObjectName(QStringLiteral("AlarmListe1"));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Ende1 = PopupMenu1->addAction(QStringLiteral("Ende"));
+    Ende1->setObjectName(QStringLiteral("Ende1"));
+    PopupMenu1->setDefaultAction(PegelBlick1);
+    connect(PegelBlick1, &QAction::triggered, this,
+            [this] { guarded([this] { PegelBlick1Click(); }); });
+    connect(AlarmListe1, &QAction::triggered, this,
+            [this] { guarded([this] { AlarmListe1Click(); }); });
+    connect(Ende1, &QAction::triggered, this, [this] { guarded([this] { Ende1Click(); }); });
+}
+
+bool TForm1::guarded(const std::function<void()>& handler)
+{
+    bool ok = true;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ok = false;
+        errorReport_.report(error.what());
+    }
+    emit handled();
+    return ok;
+}
+
+// --- Operations -------------------------------------------------------------
+
+void TForm1::ShowAlarmEditor()
+{
+    ListBox1->show();
+    SBOk->show();
+    SBCancel->show();
+    BBAlarm->hide();
+    ListBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::HideAlarmEditor()
+{
+    SBOk->hide();
+    SBCancel->hide();
+    ListBox1->hide();
+    BBAlarm->show();
+}
+
+void TForm1::Show()
+{
+    if (!isVisible()) {
+        show();
+        BBOk->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    raise();
+    activateWindow();
+}
+
+void TForm1::Hide()
+{
+    hide();
+}
+
+bool TForm1::Visible() const
+{
+    return isVisible();
+}
+
+bool TForm1::editorShown() const
+{
+    return !ListBox1->isHidden();
+}
+
+// --- Handlers ---------------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    guarded([this] {
+        AlarmFlags = std::make_unique<kelvo::AlarmFlags>();
+        loadOrDefault(alarmFilePath_(), *ListBox1);
+    });
+}
+
+void TForm1::Timer1Timer()
+{
+    ++ticks_;
+    try {
+        samplingTick(*Sysinfo, *this, LastLevel);
+        tickFailures_.succeeded();
+    } catch (const std::exception& error) {
+        // A failure that comes back every second is reported once.
+        if (tickFailures_.letThrough(error.what()))
+            errorReport_.report(error.what());
+    }
+    emit handled();
+}
+
+void TForm1::BBOkClick()
+{
+    HideAlarmEditor();
+    Hide();
+}
+
+void TForm1::BBAlarmClick()
+{
+    ShowAlarmEditor();
+}
+
+void TForm1::ListBox1KeyDown(int key)
+{
+    if (key == vkDelete) {
+        for (int i = ListBox1->firstSelected(); i >= 0; i = ListBox1->firstSelected())
+            ListBox1->removeEntry(i);
+    }
+    if (key >= vkDigit1 && key <= vkDigit9) {
+        const int threshold = 10 * (key - '0');
+        for (int i = 0; i < ListBox1->count(); ++i) {
+            if (strToInt(ListBox1->text(i)) == threshold)
+                return;
+        }
+        ListBox1->addEntry(std::to_string(threshold));
+    }
+}
+
+void TForm1::SBOkClick()
+{
+    saveAlarmList(alarmFilePath_(), *ListBox1);
+    HideAlarmEditor();
+}
+
+void TForm1::SBCancelClick()
+{
+    loadOrDefault(alarmFilePath_(), *ListBox1);
+    HideAlarmEditor();
+}
+
+void TForm1::PegelBlick1Click()
+{
+    if (Visible()) {
+        HideAlarmEditor();
+        Hide();
+    } else {
+        Show();
+    }
+}
+
+void TForm1::AlarmListe1Click()
+{
+    Show();
+    ShowAlarmEditor();
+}
+
+void TForm1::Ende1Click()
+{
+    QApplication::quit();
+}
+
+// --- The tick's view --------------------------------------------------------
+
+void TForm1::setHint(const std::string& tip)
+{
+    TrayIcon->setHint(tip);
+}
+
+void TForm1::setMeters(int sys, int usr, int gdi)
+{
+    SysRes->setUserValue(sys);
+    UseRes->setUserValue(usr);
+    GDIRes->setUserValue(gdi);
+}
+
+void TForm1::alarmTest(int sys)
+{
+    kelvo::alarmTest(sys, *ListBox1, *AlarmFlags, [this] { Show(); });
+}
+
+void TForm1::showGauge(int level)
+{
+    TrayIcon->setPicture(level);
+}
+
+// --- Window behaviour -------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Closing only hides: the program lives in the tray until "Ende".
+    event->ignore();
+    if (ListBox1->isVisible())
+        HideAlarmEditor();
+    Hide();
+    emit handled();
+}
+
+void TForm1::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false, &palette().brush(QPalette::Button));
+}
+
+bool TForm1::pressDefaultButton(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                 Qt::AltModifier | Qt::MetaModifier);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || modifiers != Qt::NoModifier)
+        return false;
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused != nullptr && focused->isVisible() ? focused : BBOk)->click();
+    return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && pressDefaultButton(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressDefaultButton(event))
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace kelvo
