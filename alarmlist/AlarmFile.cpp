@@ -1,0 +1,244 @@
+#include "alarmlist/AlarmFile.h"
+
+#include "alarmlist/AlarmFileFormat.h"
+#include "platform/KelvoError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+[[noreturn]] void throwOpenError(const std::string& path)
+{
+    throw KelvoError("Datei " + path + " kann nicht geöffnet werden");
+}
+
+[[noreturn]] void throwCreateError(const std::string& path)
+{
+    throw KelvoError("Datei " + path + " kann nicht erstellt werden");
+}
+
+[[noreturn]] void throwWriteError()
+{
+    throw KelvoError("Stream-Write-Fehler");
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+
+    /// Closes at once; false when the close reported an error.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Opens a new file named prefix and six letters or digits, with O_EXCL and mode 0666
+// rather than by mkstemp, so that a new file gets the process's umask (and the
+// directory's default ACL) the way a plain create does. O_EXCL also refuses a link
+// planted under the name, so the name only has to be unlikely. Gives -1 when no file
+// could be made; name is set only on success.
+int createUniqueFile(const std::string& prefix, std::string& name)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::uint64_t letters = sizeof(alphabet) - 1;
+
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+                         (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 40);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        std::string candidate = prefix;
+        std::uint64_t bits = seed >> 16;
+        for (int k = 0; k < 6; ++k) {
+            candidate += alphabet[bits % letters];
+            bits /= letters;
+        }
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// ".Alarm.dat." in the directory of target.
+std::string temporaryPrefix(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
+}
+
+/// A new file beside target that is removed again unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target)
+        : file_(createUniqueFile(temporaryPrefix(target), name_))
+    {}
+    ~TemporaryFile()
+    {
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool created() const { return file_.get() >= 0; }
+    int fd() const { return file_.get(); }
+    bool close() { return file_.close(); }
+    bool renameTo(const std::string& target)
+    {
+        if (::rename(name_.c_str(), target.c_str()) != 0)
+            return false;
+        name_.clear();
+        return true;
+    }
+
+private:
+    std::string name_; // declared first: file_'s initializer fills it in
+    FileDescriptor file_;
+};
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool readAll(int fd, std::string& bytes)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    // One byte more than the file holds: one read takes it whole, the next one
+    // meets its end in the spare byte. A file that grows meanwhile is still read.
+    bytes.resize(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 4096));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0) {
+            bytes.resize(filled);
+            return true;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+}
+
+} // namespace
+
+std::string alarmFilePath()
+{
+    std::string program(PATH_MAX, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size());
+        // Without /proc the program's directory is unknown; the working directory stands in.
+        if (length < 0)
+            return "Alarm.dat";
+        if (static_cast<std::size_t>(length) < program.size()) {
+            program.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    return program.substr(0, program.rfind('/') + 1) + "Alarm.dat";
+}
+
+bool alarmFileExists(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::vector<std::string> readAlarmFile(const std::string& path)
+{
+    std::string bytes;
+    {
+        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !readAll(file.get(), bytes))
+            throwOpenError(path);
+    }
+    return parseAlarmText(bytes);
+}
+
+void writeAlarmFile(const std::string& path, const std::vector<std::string>& entries)
+{
+    const std::string bytes = formatAlarmText(entries);
+
+    // The old file stays open and locked until the new one has taken its place.
+    FileDescriptor old(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    const int openErrno = errno;
+    const bool replacing = old.get() >= 0;
+    if (!replacing && openErrno != ENOENT)
+        throwCreateError(path);
+    std::string target = path;
+    struct stat oldStatus {};
+    if (replacing) {
+        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(old.get(), &oldStatus) != 0 ||
+            !S_ISREG(oldStatus.st_mode))
+            throwCreateError(path);
+        // Through a link the link's target is rewritten, and the link stays.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr)
+            throwCreateError(path);
+        target = resolved;
+        std::free(resolved);
+    }
+
+    TemporaryFile temporary(target);
+    if (!temporary.created())
+        throwCreateError(path);
+    if (replacing && ::fchmod(temporary.fd(), oldStatus.st_mode & 07777) != 0)
+        throwCreateError(path);
+    if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0 || !temporary.close())
+        throwWriteError();
+    if (!temporary.renameTo(target))
+        throwCreateError(path);
+}
+
+} // namespace kelvo

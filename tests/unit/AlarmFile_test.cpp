@@ -1,0 +1,395 @@
+#include "alarmlist/AlarmFile.h"
+#include "platform/KelvoError.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putFile(const std::string& path, const std::string& bytes, mode_t mode = 0644)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+}
+
+mode_t permissionsOf(const std::string& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// The KelvoError text an action throws, empty when it throws none.
+std::string errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const KelvoError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+// Runs body in a child process and gives back the text it returned.
+std::string inChild(const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::string result = body();
+        const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return result;
+}
+
+constexpr char cannotDrop[] = "cannot drop privileges";
+
+// Root passes every permission check, so permission cases run in a child that
+// has become "nobody" first.
+std::string asUnprivileged(const std::string& dir, const std::function<std::string()>& body)
+{
+    return inChild([&] {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            return std::string(cannotDrop);
+        if (::access(dir.c_str(), X_OK) != 0)
+            return std::string(cannotDrop);
+        return body();
+    });
+}
+
+/// Another process holding the exclusive lock on a file until destroyed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
+            char ignored = 0;
+            if (::write(ready[1], &locked, 1) == 1)
+                while (::read(release[0], &ignored, 1) > 0) {
+                }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char locked = '0';
+        locked_ = ::read(ready[0], &locked, 1) == 1 && locked == '1';
+        ::close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        ::close(releaseFd_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+    bool locked_ = false;
+};
+
+class AlarmFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kelvo-alarm-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ::chmod(dir_.c_str(), 0755);
+        path_ = dir_ + "/Alarm.dat";
+    }
+    void TearDown() override
+    {
+        ::chmod(dir_.c_str(), 0755);
+        fs::remove_all(dir_);
+    }
+
+    std::string openError() const { return "Datei " + path_ + " kann nicht geöffnet werden"; }
+    std::string createError() const { return "Datei " + path_ + " kann nicht erstellt werden"; }
+
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".Alarm.dat.", 0) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST(AlarmFilePath, IsAlarmDatBesideTheRunningProgram)
+{
+    const std::string path = alarmFilePath();
+    ASSERT_EQ(path.front(), '/');
+    const std::string suffix = "/Alarm.dat";
+    ASSERT_GT(path.size(), suffix.size());
+    ASSERT_EQ(path.substr(path.size() - suffix.size()), suffix);
+
+    const std::string dir = path.substr(0, path.size() - suffix.size());
+    struct stat running {};
+    struct stat beside {};
+    ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
+    const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+    ASSERT_EQ(::stat((dir + "/" + program).c_str(), &beside), 0);
+    EXPECT_EQ(beside.st_ino, running.st_ino);
+    EXPECT_EQ(beside.st_dev, running.st_dev);
+}
+
+TEST_F(AlarmFileTest, ExistsOnlyForARegularFile)
+{
+    putFile(dir_ + "/file", "10\r\n");
+    fs::create_directory(dir_ + "/dir");
+    fs::create_symlink(dir_ + "/file", dir_ + "/linkToFile");
+    fs::create_symlink(dir_ + "/dir", dir_ + "/linkToDir");
+    fs::create_symlink(dir_ + "/gone", dir_ + "/dangling");
+    const std::pair<std::string, bool> cases[] = {
+        {"file", true}, {"linkToFile", true}, {"missing", false},
+        {"dir", false}, {"linkToDir", false}, {"dangling", false},
+    };
+    for (const auto& [name, exists] : cases)
+        EXPECT_EQ(alarmFileExists(dir_ + "/" + name), exists) << name;
+}
+
+TEST_F(AlarmFileTest, ReadGivesTheEntriesInFileOrder)
+{
+    putFile(path_, "50\n10\r\n\xe4\r\n\r\n");
+    EXPECT_EQ(readAlarmFile(path_), (std::vector<std::string>{"50", "10", "\u00e4", ""}));
+}
+
+TEST_F(AlarmFileTest, ReadTakesLargeFilesWhole)
+{
+    const std::string longLine(10 * 1024 * 1024, '7');
+    putFile(path_, longLine);
+    const auto single = readAlarmFile(path_);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0], longLine);
+
+    std::string manyLines;
+    for (int i = 0; i < 1000000; ++i)
+        manyLines += std::to_string(i % 100) + "\r\n";
+    putFile(path_, manyLines);
+    const auto many = readAlarmFile(path_);
+    ASSERT_EQ(many.size(), 1000000u);
+    EXPECT_EQ(many.front(), "0");
+    EXPECT_EQ(many[123456], "56");
+    EXPECT_EQ(many.back(), "99");
+}
+
+TEST_F(AlarmFileTest, ReadTakesWholeWhatHasNoSizeBeforehand)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += std::to_string(i) + "\r\n";
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream(path_, std::ios::binary) << lines;
+        ::_exit(0);
+    }
+    const auto entries = readAlarmFile(path_);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_EQ(entries.size(), 20000u);
+    EXPECT_EQ(entries.back(), "19999");
+}
+
+TEST_F(AlarmFileTest, ReadOfWhatIsNoReadableFileIsTheOpenError)
+{
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"missing", [] {}},
+        {"directory", [&] { fs::create_directory(path_); }},
+        {"dangling link", [&] { fs::create_symlink(dir_ + "/gone", path_); }},
+    };
+    for (const auto& [name, setUp] : cases) {
+        SCOPED_TRACE(name);
+        setUp();
+        EXPECT_EQ(errorOf([&] { readAlarmFile(path_); }), openError());
+        fs::remove(path_);
+    }
+}
+
+TEST_F(AlarmFileTest, WriteGivesExactlyTheFormattedBytes)
+{
+    writeAlarmFile(path_, {"10", "20", "30", "40", "50"});
+    EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n30\r\n40\r\n50\r\n");
+    writeAlarmFile(path_, {"\u00e4"});
+    EXPECT_EQ(fileBytes(path_), "\xe4\r\n");
+    writeAlarmFile(path_, {});
+    EXPECT_TRUE(alarmFileExists(path_));
+    EXPECT_EQ(fileBytes(path_), "");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AlarmFileTest, WriteKeepsTheOldFilesPermissions)
+{
+    for (const mode_t mode : {0600, 0640, 0604, 0664}) {
+        putFile(path_, "old\r\n", mode);
+        writeAlarmFile(path_, {"10"});
+        EXPECT_EQ(permissionsOf(path_), mode) << std::oct << mode;
+    }
+}
+
+TEST_F(AlarmFileTest, NewFileFollowsTheUmask)
+{
+    const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    const mode_t saved = ::umask(0);
+    for (const auto& [mask, mode] : cases) {
+        ::umask(mask);
+        writeAlarmFile(path_, {"10"});
+        EXPECT_EQ(permissionsOf(path_), mode) << std::oct << mask;
+        fs::remove(path_);
+    }
+    ::umask(saved);
+}
+
+TEST_F(AlarmFileTest, WriteThroughALinkRewritesItsTarget)
+{
+    const std::string target = dir_ + "/thresholds.txt";
+    putFile(target, "old\r\n");
+    fs::create_symlink(target, path_);
+    writeAlarmFile(path_, {"10"});
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(fileBytes(target), "10\r\n");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".thresholds.txt.", 0), std::string::npos);
+}
+
+TEST_F(AlarmFileTest, WriteWhereNoFileCanBeMadeIsTheCreateError)
+{
+    fs::create_directory(path_);
+    EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"10"}); }), createError());
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(leftovers().empty());
+
+    path_ = dir_ + "/missing/Alarm.dat";
+    EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"10"}); }), createError());
+}
+
+TEST_F(AlarmFileTest, ALockHeldElsewhereStopsReadAndWrite)
+{
+    const std::string old = "50\r\n10\r\n";
+    putFile(path_, old);
+    LockHolder holder(path_);
+    ASSERT_TRUE(holder.locked());
+
+    EXPECT_EQ(errorOf([&] { readAlarmFile(path_); }), openError());
+    EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"20"}); }), createError());
+    EXPECT_EQ(fileBytes(path_), old);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AlarmFileTest, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    std::vector<std::string> big(20000, "123456");
+    for (const bool hadFile : {true, false}) {
+        SCOPED_TRACE(hadFile ? "over an old file" : "no old file");
+        const std::string old = "50\r\n10\r\n";
+        if (hadFile)
+            putFile(path_, old);
+
+        const std::string error = inChild([&] {
+            // The limit makes the kernel refuse the write; with SIGXFSZ ignored
+            // the refusal reaches the program as an error instead of killing it.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return std::string("no limit");
+            return errorOf([&] { writeAlarmFile(path_, big); });
+        });
+
+        EXPECT_EQ(error, "Stream-Write-Fehler");
+        EXPECT_EQ(fs::exists(path_), hadFile);
+        EXPECT_EQ(fileBytes(path_), hadFile ? old : "");
+        EXPECT_TRUE(leftovers().empty());
+        fs::remove(path_);
+    }
+}
+
+TEST_F(AlarmFileTest, PermissionsRefusedAreTheOpenAndCreateErrors)
+{
+    const std::string old = "50\r\n10\r\n";
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t dirMode;
+        bool write;
+    };
+    const Case cases[] = {
+        {"unreadable file", 0000, 0755, false},
+        {"unreadable file written", 0000, 0755, true},
+        {"read-only file", 0444, 0755, true},
+        {"read-only directory", 0666, 0555, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putFile(path_, old, c.fileMode);
+        ::chmod(dir_.c_str(), c.dirMode);
+        const std::string error = asUnprivileged(dir_, [&] {
+            return errorOf([&] {
+                if (c.write)
+                    writeAlarmFile(path_, {"20"});
+                else
+                    readAlarmFile(path_);
+            });
+        });
+        ::chmod(dir_.c_str(), 0755);
+        if (error == cannotDrop)
+            GTEST_SKIP() << "cannot run as an unprivileged user here";
+        EXPECT_EQ(error, c.write ? createError() : openError());
+        EXPECT_EQ(fileBytes(path_), old);
+        EXPECT_TRUE(leftovers().empty());
+        fs::remove(path_);
+    }
+}
+
+} // namespace
+} // namespace kelvo

@@ -1,0 +1,140 @@
+#include "alarmlist/AlarmListStore.h"
+#include "platform/KelvoError.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+using Entries = std::vector<std::string>;
+
+/// Keeps its entries sorted in text order, as the list control does.
+class SortedList : public ThresholdList {
+public:
+    explicit SortedList(Entries entries) { replaceAll(entries); }
+    int count() const override { return static_cast<int>(entries_.size()); }
+    std::string_view text(int i) const override { return entries_[static_cast<std::size_t>(i)]; }
+    void replaceAll(const Entries& entries) override
+    {
+        entries_ = entries;
+        std::sort(entries_.begin(), entries_.end());
+    }
+    const Entries& entries() const { return entries_; }
+
+private:
+    Entries entries_;
+};
+
+const Entries builtIn = {"10", "20", "30", "40", "50", "60", "70", "80", "90"};
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class AlarmListStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kelvo-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/Alarm.dat";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string dir_;
+    std::string path_;
+    SortedList list_{builtIn};
+};
+
+TEST_F(AlarmListStoreTest, MissingFileGetsTheDefaultsWritten)
+{
+    loadOrDefault(path_, list_);
+    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n30\r\n40\r\n50\r\n");
+    EXPECT_EQ(fs::file_size(path_), 20u);
+}
+
+TEST_F(AlarmListStoreTest, FileDeletedWhileRunningBringsBackTheDefaults)
+{
+    putFile(path_, "35\r\n");
+    loadOrDefault(path_, list_);
+    ASSERT_EQ(list_.entries(), Entries{"35"});
+    fs::remove(path_);
+    loadOrDefault(path_, list_);
+    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n30\r\n40\r\n50\r\n");
+}
+
+TEST_F(AlarmListStoreTest, ExistingFileReplacesTheListAndStaysAsItIs)
+{
+    const std::pair<std::string, Entries> cases[] = {
+        {"50\n10\n", {"10", "50"}},
+        {"", {}},
+        {"30\r\n\r\n", {"", "30"}},
+    };
+    for (const auto& [bytes, entries] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        putFile(path_, bytes);
+        loadOrDefault(path_, list_);
+        EXPECT_EQ(list_.entries(), entries);
+        EXPECT_EQ(fileBytes(path_), bytes);
+    }
+}
+
+TEST_F(AlarmListStoreTest, SaveWritesTheListInItsOrder)
+{
+    putFile(path_, "50\n10\n");
+    loadOrDefault(path_, list_);
+    saveAlarmList(path_, list_);
+    EXPECT_EQ(fileBytes(path_), "10\r\n50\r\n");
+}
+
+TEST_F(AlarmListStoreTest, DirectoryInTheWayCountsAsMissingAndCannotBeWritten)
+{
+    fs::create_directory(path_);
+    try {
+        loadOrDefault(path_, list_);
+        FAIL() << "no error";
+    } catch (const KelvoError& error) {
+        EXPECT_EQ(std::string(error.what()), "Datei " + path_ + " kann nicht erstellt werden");
+    }
+    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(AlarmListStoreTest, FileThatCannotBeOpenedLeavesTheList)
+{
+    putFile(path_, "50\r\n");
+    // A second open file holding the lock refuses the read as another process would.
+    const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    try {
+        loadOrDefault(path_, list_);
+        ADD_FAILURE() << "no error";
+    } catch (const KelvoError& error) {
+        EXPECT_EQ(std::string(error.what()), "Datei " + path_ + " kann nicht geöffnet werden");
+    }
+    ::close(holder);
+    EXPECT_EQ(list_.entries(), builtIn);
+    EXPECT_EQ(fileBytes(path_), "50\r\n");
+}
+
+} // namespace
+} // namespace kelvo
