@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvo {
+
+/// A /proc file read again and again. The descriptor stays open between reads:
+/// the kernel makes the content afresh for every read from the start.
+class ProcFile {
+public:
+    explicit ProcFile(std::string path);
+    ~ProcFile();
+    ProcFile(const ProcFile&) = delete;
+    ProcFile& operator=(const ProcFile&) = delete;
+
+    /// The content now, as much as fits into the caller's buffer; empty when
+    /// the file cannot be read. A file missing now is looked for again next time.
+    std::string_view read(char* buffer, std::size_t size);
+
+private:
+    bool reopen();
+
+    std::string path_;
+    int fd_ = -1;
+};
+
+} // namespace kelvo
