@@ -34,7 +34,7 @@ void quitOnTerminationSignals()
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
 
     struct sigaction action {};

@@ -25,7 +25,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     quitOnTerminationSignals();
     // The end of the desktop session ends the program without a question.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                     [](QSessionManager&) { QCoreApplication::quit(); });
+                     [](QSessionManager&) { QCoreApplication::exit(0); });
 
     FormSetup setup;
     setup.sysinfo = edition.makeSysinfo();

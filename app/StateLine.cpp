@@ -70,7 +70,9 @@ std::string stateLine(const StateSnapshot& state)
     appendNumber(out, state.clientX);
     out += ',';
     appendNumber(out, state.clientY);
-    out += "]}";
+    out += "],\"tray\":";
+    appendList(out, state.tray, [](std::string& o, int v) { appendNumber(o, v); });
+    out += '}';
     return out;
 }
 

@@ -19,6 +19,8 @@ struct StateSnapshot {
     std::vector<std::string> errors;
     int clientX = 0;
     int clientY = 0;
+    /// Where the tray shows the icon: x, y, width, height; zeros while it is not shown.
+    std::array<int, 4> tray{};
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order.

@@ -26,6 +26,8 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     const QPoint client = form.clientArea().mapToGlobal(QPoint(0, 0));
     state.clientX = client.x();
     state.clientY = client.y();
+    const QRect tray = form.trayIcon().systemTrayIcon().geometry();
+    state.tray = {tray.x(), tray.y(), tray.width(), tray.height()};
     return state;
 }
 

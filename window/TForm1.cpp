@@ -289,7 +289,8 @@ void TForm1::AlarmListe1Click()
 
 void TForm1::Ende1Click()
 {
-    QApplication::quit();
+    // Not quit(): that first asks every window to close, and this one only hides.
+    QApplication::exit(0);
 }
 
 // --- The tick's view --------------------------------------------------------

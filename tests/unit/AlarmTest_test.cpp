@@ -57,12 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EqualReadingReArms", tenToFifty, {45, 50, 49}, {1, 0, 1}, {5}},
         Case{"RecoveryThenNewFall", tenToFifty, {45, 60, 45}, {1, 0, 1}, {5}},
         Case{"SeveralCrossedInOneTick", tenToFifty, {60, 15}, {0, 4}, {2, 3, 4, 5}},
-        Case{"FurtherFallRaisesTheLowerDecade", tenToFifty, {45, 35}, {1, 1}, {3, 5}},
+        Case{"FurtherFallRaisesTheLowerDecade", tenToFifty, {45, 35}, {1, 1}, {4, 5}},
         Case{"SameDecadeLastSetsFirstClears", {"25", "28"}, {26, 26, 26}, {1, 1, 1}, {}},
         Case{"EmptyListNeverAlarms", {}, {0, 100, 0}, {0, 0, 0}, {}},
         Case{"HundredHasItsOwnFlag", {"100"}, {99, 99, 100, 5}, {1, 0, 0, 1}, {10}},
         Case{"NegativeDecadesRoundTowardZero", {"-5", "-15"}, {-20, -20}, {2, 0}, {-1, 0}},
-        Case{"HexAndBlanksAreNumbers", {" 30", "$28"}, {20, 20}, {1, 0}, {3, 4}}),
+        Case{"HexAndBlanksAreNumbers", {" 30", "$28"}, {20, 20}, {2, 0}, {3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AlarmTest, DeletedAndReAddedThresholdKeepsItsFlag)
@@ -87,7 +87,7 @@ TEST(AlarmTest, NonNumberEntryStopsWithTheConversionError)
         EXPECT_STREQ(error.what(), "'' ist kein gültiger Integerwert");
     }
     // Going from the last entry, 50 and 20 were handled before the empty one.
-    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(shows, 2);
     EXPECT_EQ(flags.setDecades(), (std::vector<int>{2, 5}));
 }
 

@@ -22,7 +22,8 @@ TEST(StateLine, HasTheKeysInOrder)
               "{\"ticks\":3,\"visible\":true,\"mode\":\"display\","
               "\"tip\":\"Sys:85 % User:79 % GDI:91 %\",\"level\":8,\"meters\":[85,79,91],"
               "\"entries\":[\"10\",\"20\"],\"flags\":[5],"
-              "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351]}");
+              "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
+              "\"tray\":[0,0,0,0]}");
 }
 
 TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)

@@ -1,0 +1,127 @@
+"""The whole program as a user meets it: tray icon, tip, window, menu, ending."""
+
+import os
+import signal
+import time
+import unittest
+
+from kelvo_desktop import DesktopTest, wait_for
+
+BLACK, RED, YELLOW, GREEN = (0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 0)
+LIT_ROWS = [14, 13, 11, 10, 8, 7, 5, 4, 2, 1]
+
+
+def expected_gauge(level):
+    """The gauge picture of a level, None where the tray's background shows through."""
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            if x in (0, 15) or y % 3 == 0:
+                row.append(BLACK)
+            elif y in LIT_ROWS[:level]:
+                row.append(RED if y >= 13 else YELLOW if y >= 10 else GREEN)
+            else:
+                row.append(None)
+        rows.append(row)
+    return rows
+
+
+class Spine(DesktopTest):
+    readings = (100, 80, 60)
+
+    def tray_picture(self):
+        x, y, w, h = self.kelvo.tray()
+        scale = max(1, min(w, h) // 16)
+        left, top = x + (w - 16 * scale) // 2, y + (h - 16 * scale) // 2
+        shot = self.desktop.screenshot(os.path.join(self.kelvo.dir, "tray.png"))
+        region = self.desktop.pixels(shot, left, top, 16 * scale, 16 * scale)
+        return [[region[r * scale][c * scale] for c in range(16)] for r in range(16)]
+
+    def assert_gauge(self, level):
+        def matches():
+            picture = self.tray_picture()
+            for want_row, got_row in zip(expected_gauge(level), picture):
+                for want, got in zip(want_row, got_row):
+                    if want is not None and want != got:
+                        return False
+                    if want is None and got in (RED, YELLOW, GREEN):
+                        return False
+            return True
+        wait_for(matches, "the gauge of level %d in the tray" % level)
+
+    def test_starts_hidden_with_the_icon_and_tip_in_the_tray(self):
+        state = self.kelvo.wait_state(lambda s: s["ticks"] >= 1, "the first tick")
+        self.assertFalse(state["visible"])
+        self.assertIsNone(self.kelvo.map_state())
+        self.assertEqual(state["tip"], "Sys:100 % User:80 % GDI:60 %")
+        self.assertEqual(state["level"], 10)
+        self.assertGreater(self.kelvo.tray()[2], 0)
+        self.assert_gauge(10)
+
+    def test_gauge_follows_the_system_figure(self):
+        for sys, level in ((45, 4), (7, 0), (19, 1), (99, 9)):
+            self.kelvo.set_readings(sys, 50, 50)
+            self.kelvo.wait_state(lambda s: s["level"] == level, "level %d" % level)
+            self.assert_gauge(level)
+
+    def test_double_click_shows_and_hides_the_window(self):
+        self.kelvo.tray()
+        self.kelvo.double_click_tray()
+        state = self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
+        self.assertEqual(state["mode"], "display")
+        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        self.assertEqual(state["client"], [443, 351])
+        self.kelvo.wait_state(lambda s: s["meters"] == [100, 80, 60], "the meters fed")
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+        wait_for(lambda: self.kelvo.map_state() != "IsViewable", "the window unmapped")
+
+    def show_window(self):
+        self.kelvo.tray_menu("Down", "Return")  # the first item, "Pegel-Blick"
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
+        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        time.sleep(0.3)
+
+    def test_enter_ok_and_the_close_box_hide_the_window(self):
+        self.show_window()
+        self.desktop.xdotool("key", "Return")
+        self.kelvo.wait_state(lambda s: not s["visible"], "Enter to hide the window")
+
+        self.show_window()
+        self.kelvo.click_control(307 + 37, 96 + 12)  # "&OK"
+        self.kelvo.wait_state(lambda s: not s["visible"], "OK to hide the window")
+
+        self.show_window()
+        self.kelvo.click_control(383 - 10, -11)  # the caption's close box
+        self.kelvo.wait_state(lambda s: not s["visible"], "the close box to hide the window")
+
+        self.show_window()
+        self.desktop.xdotool("key", "alt+F4")
+        self.kelvo.wait_state(lambda s: not s["visible"], "Alt+F4 to hide the window")
+        self.assertIsNone(self.kelvo.process.poll())
+
+    def test_alarm_list_opens_the_editor(self):
+        self.kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
+        state = self.kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor",
+                                      "the editor")
+        self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
+        self.desktop.xdotool("key", "Escape")
+        time.sleep(0.5)
+        self.assertTrue(self.kelvo.state()["visible"])
+
+    def test_ende_ends_the_program_and_removes_the_icon(self):
+        self.kelvo.tray()
+        self.kelvo.tray_menu("Up", "Return")  # the last item, "Ende"
+        self.assertEqual(self.kelvo.process.wait(20), 0)
+        icons = self.desktop.run(["xdotool", "search", "--name", "kelvo-scripted"]).stdout
+        self.assertEqual(icons.strip(), b"")
+
+    def test_sigterm_ends_the_program_cleanly(self):
+        self.kelvo.tray()
+        self.kelvo.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.kelvo.process.wait(20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
