@@ -1,0 +1,377 @@
+#include "platform/ErrorReport.h"
+#include "platform/ProgressFill.h"
+#include "platform/TrayIcon.h"
+#include "window/FormLayout.h"
+#include "window/TForm1.h"
+#include "window/ThresholdListBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class FakeSource : public ReadingsSource {
+public:
+    int sys = 100, usr = 100, gdi = 100;
+    std::string reads;
+    std::string freeSysRes() override { return read('S', sys); }
+    std::string freeUsrRes() override { return read('U', usr); }
+    std::string freeGdiRes() override { return read('G', gdi); }
+
+private:
+    std::string read(char pool, int value)
+    {
+        reads += pool;
+        return std::to_string(value) + " %";
+    }
+};
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override { create(); }
+    void TearDown() override
+    {
+        form.reset();
+        closeReports();
+    }
+
+    void create(const QByteArray* fileContent = nullptr)
+    {
+        if (fileContent != nullptr)
+            writeFile(*fileContent);
+        auto fake = std::make_unique<FakeSource>();
+        source = fake.get();
+        FormSetup setup;
+        setup.sysinfo = std::move(fake);
+        setup.errorReport = &report;
+        setup.applicationTitle = QStringLiteral("Pegel-Blick test");
+        setup.alarmFilePath = [this] { return path().toStdString(); };
+        form = std::make_unique<TForm1>(std::move(setup));
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("Alarm.dat")); }
+    void writeFile(const QByteArray& bytes)
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+    static void closeReports()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("ErrorReport"))
+                delete widget;
+        }
+    }
+    std::vector<std::string> errors() const { return report.shown(); }
+    void tick(int sys, int usr = 50, int gdi = 50)
+    {
+        source->sys = sys;
+        source->usr = usr;
+        source->gdi = gdi;
+        form->Timer1Timer();
+    }
+    void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(target, k, modifiers);
+    }
+
+    QTemporaryDir dir;
+    ErrorReport report{QStringLiteral("Pegel-Blick test")};
+    std::unique_ptr<TForm1> form;
+    FakeSource* source = nullptr;
+};
+
+TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
+{
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_EQ(form->size(), QSize(389, 148));
+    EXPECT_EQ(form->pos(), QPoint(440, 329));
+    EXPECT_EQ(form->clientArea().geometry(), QRect(3, 22, 383, 123));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const std::pair<const char*, QRect> controls[] = {
+        {"LMDLabel1", {1, -1, 165, 23}}, {"SysRes", {0, 20, 305, 21}},
+        {"LMDLabel2", {1, 39, 144, 23}}, {"UseRes", {0, 60, 305, 21}},
+        {"LMDLabel3", {1, 79, 139, 23}}, {"GDIRes", {0, 100, 305, 21}},
+        {"ListBox1", {320, 0, 49, 69}},  {"SBOk", {320, 68, 25, 25}},
+        {"SBCancel", {344, 68, 25, 25}}, {"BBAlarm", {307, 72, 75, 25}},
+        {"BBOk", {307, 96, 75, 25}}};
+    for (const auto& [name, rect] : controls) {
+        auto* control = form->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->geometry(), rect) << name;
+        EXPECT_EQ(control->parentWidget(), &form->clientArea()) << name;
+    }
+    EXPECT_TRUE(form->ListBox1->isHidden());
+    EXPECT_TRUE(form->SBOk->isHidden());
+    EXPECT_TRUE(form->SBCancel->isHidden());
+    EXPECT_FALSE(form->BBAlarm->isHidden());
+    EXPECT_EQ(form->SBOk->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form->SBCancel->focusPolicy(), Qt::NoFocus);
+    // Start-up wrote the default list and put it into the list.
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
+    EXPECT_EQ(form->trayIcon().picture(), 10);
+    EXPECT_EQ(form->trayIcon().hint(), "");
+    EXPECT_EQ(form->PopupMenu1->defaultAction(), form->PegelBlick1);
+    QStringList items;
+    for (QAction* item : form->PopupMenu1->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(items, (QStringList{"Pegel-Blick", "Alarm-Liste", "-", "Ende"}));
+}
+
+TEST_F(Form1Test, TabMovesThroughOkListAndAlarmOnly)
+{
+    form->Show();
+    form->ShowAlarmEditor();
+    form->BBOk->setFocus();
+    QWidget* expected[] = {form->ListBox1, form->BBOk, form->ListBox1};
+    // In editor mode "&Alarm" is hidden, so the chain is OK, list, OK, ...
+    for (QWidget* next : expected) {
+        key(form->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form->focusWidget(), next);
+    }
+    form->HideAlarmEditor();
+    form->BBOk->setFocus();
+    key(form->BBOk, Qt::Key_Tab);
+    EXPECT_EQ(form->focusWidget(), form->BBAlarm);
+}
+
+TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
+{
+    tick(45, 79, 91);
+    EXPECT_EQ(source->reads, "SUGSUG");
+    EXPECT_TRUE(form->Visible()) << "45 is below the threshold 50";
+    EXPECT_EQ(form->alarmFlags()->setDecades(), std::vector<int>{5});
+    EXPECT_EQ(form->SysRes->userValue(), 0);
+    EXPECT_EQ(form->trayIcon().hint(), "Sys:45 % User:79 % GDI:91 %");
+    EXPECT_EQ(form->lastLevel(), 4);
+    EXPECT_EQ(form->trayIcon().picture(), 4);
+
+    // Shown: the meters follow and no alarm test runs.
+    tick(5, 6, 7);
+    EXPECT_EQ(form->SysRes->userValue(), 5);
+    EXPECT_EQ(form->UseRes->userValue(), 6);
+    EXPECT_EQ(form->GDIRes->userValue(), 7);
+    EXPECT_EQ(form->alarmFlags()->setDecades(), std::vector<int>{5});
+
+    // Hidden again while still below 50: only the lower thresholds raise it.
+    form->BBOkClick();
+    tick(45);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(form->SysRes->userValue(), 5);
+    EXPECT_EQ(form->ticks(), 3);
+}
+
+TEST_F(Form1Test, OkAndCloseHideInDisplayModeWithoutSaving)
+{
+    form->AlarmListe1Click();
+    ASSERT_TRUE(form->Visible());
+    ASSERT_TRUE(form->editorShown());
+    EXPECT_EQ(form->focusWidget(), form->ListBox1);
+    key(form->ListBox1, Qt::Key_7);
+    form->BBOk->click();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "70"}));
+    EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
+
+    form->AlarmListe1Click();
+    EXPECT_FALSE(form->close()) << "closing is refused, the window only hides";
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->editorShown());
+    form->Show();
+    EXPECT_FALSE(form->editorShown()) << "the window comes back in display mode";
+}
+
+TEST_F(Form1Test, EnterPressesTheFocusedButtonOrElseOk)
+{
+    form->AlarmListe1Click();
+    key(form->ListBox1, Qt::Key_Return, Qt::ShiftModifier);
+    key(form->ListBox1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_TRUE(form->Visible()) << "Enter with a modifier does not press OK";
+    key(form->ListBox1, Qt::Key_Escape);
+    EXPECT_TRUE(form->Visible()) << "Escape does nothing";
+    key(form->ListBox1, Qt::Key_Return);
+    EXPECT_FALSE(form->Visible()) << "Enter in the list presses OK";
+    EXPECT_FALSE(form->editorShown());
+
+    form->Show();
+    form->BBAlarm->setFocus();
+    key(form->BBAlarm, Qt::Key_Return);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->editorShown()) << "Enter on the focused Alarm button presses it";
+}
+
+TEST_F(Form1Test, DigitKeysAddTheirTenfoldOnce)
+{
+    form->AlarmListe1Click();
+    key(form->ListBox1, Qt::Key_3); // 30 is there
+    key(form->ListBox1, Qt::Key_9);
+    key(form->ListBox1, Qt::Key_9);
+    key(form->ListBox1, Qt::Key_0);
+    key(form->ListBox1, Qt::Key_X);
+    key(form->ListBox1, Qt::Key_6, Qt::KeypadModifier);
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "90"}));
+
+    form->ListBox1->replaceAll({});
+    key(form->ListBox1, Qt::Key_1);
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10"}));
+}
+
+TEST_F(Form1Test, DeleteRemovesEverySelectedEntry)
+{
+    form->AlarmListe1Click();
+    key(form->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(form->ListBox1->count(), 5) << "nothing selected, nothing removed";
+    form->ListBox1->item(1)->setSelected(true);
+    form->ListBox1->item(3)->setSelected(true);
+    form->ListBox1->item(4)->setSelected(true);
+    key(form->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "30"}));
+    form->ListBox1->selectAll();
+    key(form->ListBox1, Qt::Key_Delete);
+    EXPECT_EQ(form->ListBox1->count(), 0);
+    form->SBOkClick();
+    EXPECT_EQ(fileBytes(), QByteArray());
+}
+
+TEST_F(Form1Test, ShiftAndCtrlSelectSeveralEntries)
+{
+    form->AlarmListe1Click();
+    auto* list = form->ListBox1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(4)).center());
+    key(list, Qt::Key_Delete);
+    EXPECT_EQ(list->entries(), (Entries{"40"}));
+}
+
+TEST_F(Form1Test, ConfirmSavesAndCancelRestoresTheFile)
+{
+    form->AlarmListe1Click();
+    key(form->ListBox1, Qt::Key_8);
+    form->SBOk->click();
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n80\r\n"));
+
+    form->AlarmListe1Click();
+    form->ListBox1->selectAll();
+    key(form->ListBox1, Qt::Key_Delete);
+    form->SBCancel->click();
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "80"}));
+
+    // A file deleted meanwhile: cancel brings back the default list and writes it.
+    QFile::remove(path());
+    form->AlarmListe1Click();
+    form->SBCancel->click();
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    EXPECT_EQ(fileBytes().size(), 20);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(Form1Test, FailedSaveReportsAndKeepsTheEditorOpen)
+{
+    QFile::remove(path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Alarm.dat")));
+    form->AlarmListe1Click();
+    form->SBOk->click();
+    EXPECT_TRUE(form->editorShown());
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], "Datei " + path().toStdString() + " kann nicht erstellt werden.");
+}
+
+TEST_F(Form1Test, BuiltInEntriesStayWhenTheFileCannotBeRead)
+{
+    form.reset();
+    QFile::remove(path());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Alarm.dat")));
+    create();
+    // A directory counts as no file: the defaults are put in, and writing them fails.
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("kann nicht erstellt werden."), std::string::npos);
+}
+
+TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
+{
+    form.reset();
+    const QByteArray content("50\r\n\r\n20\r\n");
+    create(&content);
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"", "20", "50"}));
+
+    form->AlarmListe1Click();
+    key(form->ListBox1, Qt::Key_4);
+    EXPECT_EQ(form->ListBox1->count(), 3) << "nothing added";
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0], "'' ist kein gültiger Integerwert.");
+    closeReports();
+
+    form->BBOkClick();
+    for (int i = 0; i < 100; ++i)
+        tick(60);
+    EXPECT_EQ(errors().size(), 2u) << "a hidden tick failing every second is reported once";
+    EXPECT_EQ(form->ticks(), 100);
+    EXPECT_EQ(form->lastLevel(), 10) << "the failing tick skips the gauge step";
+    closeReports();
+
+    // Fixed, one good tick, then failing again: reported again.
+    form->ListBox1->replaceAll({"20"});
+    tick(60);
+    form->ListBox1->replaceAll({"x"});
+    tick(60);
+    EXPECT_EQ(errors().size(), 3u);
+    EXPECT_EQ(errors()[2], "'x' ist kein gültiger Integerwert.");
+}
+
+TEST_F(Form1Test, TrayMenuShowsHidesAndOpensTheEditor)
+{
+    form->PegelBlick1->trigger();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->editorShown());
+    form->AlarmListe1->trigger();
+    EXPECT_TRUE(form->editorShown());
+    form->BBOk->setFocus();
+    form->AlarmListe1->trigger();
+    EXPECT_EQ(form->focusWidget(), form->ListBox1) << "only the focus goes back";
+    key(form->ListBox1, Qt::Key_2);
+    form->PegelBlick1->trigger();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_EQ(form->ListBox1->count(), 5) << "20 was there already";
+    EXPECT_EQ(fileBytes().size(), 20);
+}
+
+TEST_F(Form1Test, SortsEntriesInCharacterOrderKeepingDuplicates)
+{
+    form.reset();
+    const QByteArray content("20\n100\n\n20\n-5\n");
+    create(&content);
+    EXPECT_EQ(form->ListBox1->entries(), (Entries{"", "-5", "100", "20", "20"}));
+    ASSERT_EQ(form->ListBox1->QListWidget::count(), 5);
+    EXPECT_EQ(form->ListBox1->item(2)->text(), QStringLiteral("100"));
+}
+
+} // namespace
+} // namespace kelvo
