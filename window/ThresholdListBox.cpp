@@ -32,10 +32,16 @@ ThresholdListBox::ThresholdListBox(QWidget* parent) : QListWidget(parent)
 
 void ThresholdListBox::replaceAll(const std::vector<std::string>& entries)
 {
+    // Sorted once and handed over in one go: a file of a million lines must not
+    // take a million sorted inserts.
+    entries_ = entries;
+    std::stable_sort(entries_.begin(), entries_.end());
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries_.size()));
+    for (const auto& entry : entries_)
+        texts.append(QString::fromStdString(entry));
     clear();
-    entries_.clear();
-    for (const auto& entry : entries)
-        addEntry(entry);
+    addItems(texts);
 }
 
 void ThresholdListBox::addEntry(const std::string& entry)

@@ -36,17 +36,21 @@ class Desktop:
         self.home = tempfile.mkdtemp(prefix="kelvo-desktop-")
 
     def __enter__(self):
-        for number in range(90, 190):
-            if not os.path.exists("/tmp/.X%d-lock" % number) and not os.path.exists(
-                    "/tmp/.X11-unix/X%d" % number):
-                break
-        self.display = ":%d" % number
-        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
-                        XDG_RUNTIME_DIR=self.home)
+        # Xvfb picks a free display itself and tells its number: no races with
+        # other tests starting servers at the same time.
+        read_end, write_end = os.pipe()
+        self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=self.home)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
-        self.start(["Xvfb", self.display, "-screen", "0", "1024x768x24", "-maxclients", "64",
-                    "-nolisten", "tcp"])
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                    "-maxclients", "64", "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
         wait_for(lambda: self.run(["xdpyinfo"]).returncode == 0, "the X server")
         if self.tray:
             self.start_window_manager()
@@ -118,12 +122,13 @@ class Kelvo:
                 f.write(alarm_dat)
         self.process = None
 
-    def start(self):
+    def start(self, prefix=()):
+        """Starts the program, behind a wrapper command such as prlimit if given."""
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
                    KELVO_STATE=self.state_file)
         self.stderr = open(os.path.join(self.dir, "stderr.log"), "wb")
-        self.process = subprocess.Popen([self.binary], env=env, cwd="/", stdout=self.stderr,
-                                        stderr=self.stderr)
+        self.process = subprocess.Popen(list(prefix) + [self.binary], env=env, cwd="/",
+                                        stdout=self.stderr, stderr=self.stderr)
         wait_for(lambda: self.state(), "the first state line")
         return self
 

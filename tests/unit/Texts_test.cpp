@@ -66,6 +66,24 @@ TEST(ErrorText, AddsAFullStopAfterCharactersAboveTheDot)
         EXPECT_EQ(reportText(message), shown) << message;
 }
 
+TEST(ErrorText, KeepsBeginningAndEndOfAHugeTextOnCharacterBoundaries)
+{
+    // An entry of megabytes in the conversion error; 'ä' is two bytes in UTF-8.
+    std::string entry = "12";
+    for (int i = 0; i < 100000; ++i)
+        entry += "\u00e4";
+    const std::string shown = reportText("'" + entry + "' ist kein gültiger Integerwert");
+    EXPECT_LT(shown.size(), 1100u);
+    const auto cut = shown.find("\u2026");
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(shown.substr(0, 3), "'12");
+    EXPECT_EQ((cut - 3) % 2, 0u) << "a character split before the cut";
+    EXPECT_EQ(shown.substr(cut + 3, 2), "\u00e4");
+    const std::string end = "\u00e4' ist kein gültiger Integerwert.";
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+    EXPECT_EQ(reportText(std::string(1000, '7')), std::string(1000, '7') + ".");
+}
+
 TEST(RepeatGate, ReportsARepeatedFailureOnceUntilATickSucceeds)
 {
     RepeatGate gate;

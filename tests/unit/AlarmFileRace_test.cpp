@@ -1,0 +1,121 @@
+// Two copies of the program on one threshold file: one saving, one loading, at
+// the same moment, in two processes.
+#include "alarmlist/AlarmFile.h"
+#include "platform/KelvoError.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a child did: successes, expected failures, anything else.
+struct Outcome {
+    int done = 0;
+    int refused = 0;
+    int wrong = 0;
+};
+
+/// A child process running body; its outcome comes back through a pipe.
+class Child {
+public:
+    Child(Outcome (*body)(const std::string&), const std::string& path)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const Outcome outcome = body(path);
+            const bool sent = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(channel[1]);
+        channel_ = channel[0];
+    }
+
+    /// Waits for the child's end; false when it did not end well.
+    bool finish(Outcome& outcome)
+    {
+        const bool got = ::read(channel_, &outcome, sizeof outcome) == sizeof outcome;
+        ::close(channel_);
+        int status = 0;
+        return ::waitpid(pid_, &status, 0) == pid_ && got && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int channel_ = -1;
+};
+
+const std::vector<std::string> oldList = {"10", "20", "30", "40", "50"};
+// Longer than the old list, so a mix of the two would show.
+const std::vector<std::string> newList = {"15", "25", "35", "45", "55", "65", "75", "85", "95"};
+constexpr int rounds = 1000;
+
+Outcome saves(const std::string& path)
+{
+    Outcome outcome;
+    const std::string refusal = "Datei " + path + " kann nicht erstellt werden";
+    for (int i = 0; i < rounds; ++i) {
+        try {
+            writeAlarmFile(path, i % 2 == 0 ? newList : oldList);
+            ++outcome.done;
+        } catch (const KelvoError& error) {
+            ++(error.what() == refusal ? outcome.refused : outcome.wrong);
+        }
+    }
+    return outcome;
+}
+
+Outcome loads(const std::string& path)
+{
+    Outcome outcome;
+    const std::string refusal = "Datei " + path + " kann nicht geöffnet werden";
+    for (int i = 0; i < rounds; ++i) {
+        try {
+            const auto entries = readAlarmFile(path);
+            ++(entries == oldList || entries == newList ? outcome.done : outcome.wrong);
+        } catch (const KelvoError& error) {
+            ++(error.what() == refusal ? outcome.refused : outcome.wrong);
+        }
+    }
+    return outcome;
+}
+
+TEST(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
+{
+    const fs::path dir = fs::path(testing::TempDir()) / ("kelvo-race-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "Alarm.dat").string();
+    writeAlarmFile(path, oldList);
+
+    Child saver(saves, path);
+    Child loader(loads, path);
+    Outcome saved;
+    Outcome loaded;
+    ASSERT_TRUE(saver.finish(saved));
+    ASSERT_TRUE(loader.finish(loaded));
+
+    std::printf("saves: %d done, %d refused; loads: %d done, %d refused\n", saved.done,
+                saved.refused, loaded.done, loaded.refused);
+    for (const Outcome& result : {saved, loaded}) {
+        EXPECT_EQ(result.wrong, 0) << "a mixed list or an unexpected error";
+        EXPECT_EQ(result.done + result.refused, rounds);
+        EXPECT_GT(result.done, 0);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "a temporary file was left";
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace kelvo
