@@ -2,6 +2,7 @@
 
 #include "monitor/Tip.h"
 #include "platform/GaugeIcon.h"
+#include "platform/TrayProtocol.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,6 +14,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(this)
     for (int level = 0; level < static_cast<int>(pictures_.size()); ++level)
         pictures_[static_cast<size_t>(level)] = gaugeIcon(level);
     connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+    // Asked now, while Qt makes the same choice for this icon.
+    viaDBus_ = trayIconsUseDBus();
 }
 
 void TrayIcon::setHint(const std::string& hint)
@@ -49,7 +52,10 @@ void TrayIcon::show()
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 {
     // Only a double-click does something: it carries out the menu's default item.
-    if (reason != QSystemTrayIcon::DoubleClick || menu_ == nullptr)
+    // The D-Bus protocol has no double-click: the tray sends its click on the item
+    // as Activate, which arrives as a Trigger and stands for it.
+    const auto carryOut = viaDBus_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+    if (reason != carryOut || menu_ == nullptr)
         return;
     QAction* item = menu_->defaultAction();
     if (item != nullptr && item->isEnabled())

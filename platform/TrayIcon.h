@@ -11,7 +11,8 @@ class QMenu;
 namespace kelvo {
 
 /// The notification-area icon: one of the eleven gauge pictures, a tip and a
-/// menu whose default item a double-click carries out. Nothing is sent to the
+/// menu whose default item a double-click carries out (a click, where the tray
+/// speaks the D-Bus StatusNotifierItem protocol, which has no double-click). Nothing is sent to the
 /// tray when a picture or tip is set to what it already shows.
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
     std::array<QIcon, 11> pictures_;
     std::string hint_;
     int picture_ = -1;
+    bool viaDBus_ = false;
 };
 
 } // namespace kelvo

@@ -1,0 +1,190 @@
+"""StatusNotifierItem tray for tests, on the session bus named by
+DBUS_SESSION_BUS_ADDRESS. Runs on Debian's own interpreter, which has
+python3-dbus and python3-gi.
+
+    sni.py watch [--no-host]   a StatusNotifierWatcher stand-in: owns
+                               org.kde.StatusNotifierWatcher, keeps the items that
+                               register and says whether a host (a tray that shows
+                               them) is there; --no-host: none, as before a tray
+                               has come up. Prints "ready" once it owns the name.
+    sni.py items               the registered items, "service/path", as JSON
+    sni.py item ITEM           the item's properties as JSON
+    sni.py layout ITEM         the item's menu (com.canonical.dbusmenu) as JSON
+    sni.py activate ITEM       a left click on the item, as a tray sends it
+    sni.py click ITEM ID       a click on the menu entry ID
+"""
+
+import json
+import sys
+import time
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+ITEM_PATH = "/StatusNotifierItem"
+
+INTROSPECTION = """<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg name="interface" type="s" direction="in"/><arg name="name" type="s" direction="in"/>
+      <arg name="value" type="v" direction="out"/>
+    </method>
+    <method name="GetAll">
+      <arg name="interface" type="s" direction="in"/>
+      <arg name="values" type="a{sv}" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect"><arg name="xml" type="s" direction="out"/></method>
+  </interface>
+</node>"""
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus, host):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self.bus = bus
+        self.host = host
+        self.items = []
+        bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
+                                "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                "/org/freedesktop/DBus")
+
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, out_signature="s")
+    def Introspect(self):
+        return INTROSPECTION
+
+    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender):
+        # An item names either its bus name (object at the usual path) or its path.
+        item = sender + service if service.startswith("/") else service + ITEM_PATH
+        if item not in self.items:
+            self.items.append(item)
+            self.StatusNotifierItemRegistered(item)
+
+    @dbus.service.method(WATCHER, in_signature="s")
+    def RegisterStatusNotifierHost(self, service):
+        self.host = True
+        self.StatusNotifierHostRegistered()
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemRegistered(self, item):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemUnregistered(self, item):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostRegistered(self):
+        pass
+
+    def values(self):
+        return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
+                "IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
+                "ProtocolVersion": dbus.Int32(0)}
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        return self.values()[name]
+
+    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return self.values()
+
+    def owner_changed(self, name, old, new):
+        # An item goes when its connection leaves the bus.
+        if new:
+            return
+        for item in [i for i in self.items if i.startswith(name + "/")]:
+            self.items.remove(item)
+            self.StatusNotifierItemUnregistered(item)
+
+
+def watch(host):
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus, host)
+    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    del watcher, name
+
+
+def plain(value):
+    """D-Bus values as JSON-ready Python values."""
+    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
+        return [plain(v) for v in value]
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (dbus.Int16, dbus.Int32, dbus.Int64, dbus.UInt16, dbus.UInt32,
+                          dbus.UInt64, dbus.Byte)):
+        return int(value)
+    if isinstance(value, dbus.Double):
+        return float(value)
+    return str(value)
+
+
+def item_object(bus, item):
+    service, path = item.split("/", 1)
+    return bus.get_object(service, "/" + path)
+
+
+def menu_node(node):
+    """(id, properties, children) of a dbusmenu layout as a dictionary."""
+    ident, properties, children = node
+    return {"id": int(ident), "properties": plain(properties),
+            "children": [menu_node(child) for child in children]}
+
+
+def main(args):
+    if args[0] == "watch":
+        watch(host="--no-host" not in args[1:])
+        return
+    bus = dbus.SessionBus()
+    if args[0] == "items":
+        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+        result = watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)
+    elif args[0] == "item":
+        result = item_object(bus, args[1]).GetAll("org.kde.StatusNotifierItem",
+                                                  dbus_interface=PROPERTIES)
+    elif args[0] == "layout":
+        item = item_object(bus, args[1])
+        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
+        menu = bus.get_object(args[1].split("/", 1)[0], path)
+        revision, root = menu.GetLayout(0, -1, dbus.Array([], signature="s"),
+                                        dbus_interface="com.canonical.dbusmenu")
+        result = menu_node(root)
+    elif args[0] == "activate":
+        item_object(bus, args[1]).Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+        result = None
+    elif args[0] == "click":
+        item = item_object(bus, args[1])
+        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
+        menu = bus.get_object(args[1].split("/", 1)[0], path)
+        menu.Event(dbus.Int32(int(args[2])), "clicked", dbus.Int32(0, variant_level=1),
+                   dbus.UInt32(int(time.time())), dbus_interface="com.canonical.dbusmenu")
+        result = None
+    else:
+        raise SystemExit(__doc__)
+    print(json.dumps(plain(result)))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:] or ["help"])

@@ -1,0 +1,116 @@
+"""The tray icon on desktops whose tray speaks the StatusNotifierItem protocol over
+D-Bus (a private session bus with a watcher stand-in), and on one whose watcher has
+no tray behind it, where the icon goes to the XEmbed tray as before."""
+
+import json
+import os
+import subprocess
+import unittest
+
+from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+
+# Debian's python3-dbus and python3-gi belong to Debian's own interpreter.
+SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
+TIP = "Sys:85 % User:79 % GDI:91 %"
+
+
+class SessionBusTest(unittest.TestCase):
+    """A desktop with its own session bus and watcher, then Kelvo on both."""
+
+    watcher = ["watch"]
+
+    def setUp(self):
+        if not KELVO:
+            self.skipTest("KELVO_SCRIPTED is not set")
+        self.desktop = Desktop().__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.env = self.desktop.env
+        bus = self.background(["dbus-daemon", "--session", "--nofork", "--print-address"])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        self.assertTrue(self.env["DBUS_SESSION_BUS_ADDRESS"], "the session bus has no address")
+        watcher = self.background(SNI + self.watcher)
+        self.assertEqual(watcher.stdout.readline().strip(), b"ready")
+        self.kelvo = Kelvo(self.desktop, (85, 79, 91))
+        self.addCleanup(self.kelvo.cleanup)
+        self.kelvo.start()
+
+    def background(self, command):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.wait, 10)
+        self.addCleanup(process.terminate)
+        return process
+
+    def sni(self, *args):
+        out = subprocess.run(SNI + [str(a) for a in args], env=self.env, capture_output=True,
+                             check=True, timeout=20).stdout
+        return json.loads(out)
+
+
+class StatusNotifierTray(SessionBusTest):
+
+    def item(self):
+        return wait_for(lambda: self.sni("items"), "the item registered")[0]
+
+    def menu_entry(self, label):
+        entries = self.sni("layout", self.item())["children"]
+        return next(e["id"] for e in entries if e["properties"].get("label") == label)
+
+    def test_item_carries_the_tip_the_gauge_and_the_menu(self):
+        item = self.item()
+        wait_for(lambda: self.sni("item", item)["ToolTip"][2] == TIP, "the tip on the item")
+        self.kelvo.set_readings(42, 79, 91)
+        wait_for(lambda: self.sni("item", item)["ToolTip"][2] == "Sys:42 % User:79 % GDI:91 %",
+                 "the new tip on the item")
+        # The gauge goes as pictures (width, height, ARGB bytes), none of them empty.
+        pictures = self.sni("item", item)["IconPixmap"]
+        self.assertTrue(pictures)
+        for width, height, data in pictures:
+            self.assertEqual(len(data), width * height * 4)
+            self.assertTrue(any(data))
+
+        entries = [e["properties"] for e in self.sni("layout", item)["children"]]
+        self.assertEqual([e.get("label", e.get("type")) for e in entries],
+                         ["Pegel-Blick", "Alarm-Liste", "separator", "Ende"])
+        self.assertTrue(all(e.get("enabled", True) and e.get("visible", True) for e in entries))
+        # Through D-Bus only: nothing is embedded in the XEmbed tray as well.
+        self.assertEqual(self.kelvo.state()["tray"][2:], [0, 0])
+
+    def test_activate_shows_and_hides_the_window(self):
+        item = self.item()
+        self.sni("activate", item)
+        state = self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
+        self.assertEqual(state["mode"], "display")
+        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        self.sni("activate", item)
+        self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+
+    def test_menu_entries_through_dbus(self):
+        self.sni("click", self.item(), self.menu_entry("Alarm-Liste"))
+        state = self.kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor",
+                                      "the editor")
+        self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
+        self.sni("click", self.item(), self.menu_entry("Ende"))
+        self.assertEqual(self.kelvo.process.wait(20), 0)
+        wait_for(lambda: self.sni("items") == [], "the item gone")
+
+
+class WatcherWithoutTray(SessionBusTest):
+    """A watcher but no tray behind it: the icon goes to the XEmbed tray, where a
+    single click does nothing and a double-click carries out "Pegel-Blick"."""
+
+    watcher = ["watch", "--no-host"]
+
+    def test_icon_in_the_xembed_tray_answers_the_double_click_only(self):
+        self.assertGreater(self.kelvo.tray()[2], 0)
+        self.assertEqual(self.sni("items"), [])
+        x, y = self.kelvo.tray_centre()
+        self.desktop.xdotool("mousemove", x, y, "click", 1)
+        self.kelvo.wait_ticks(3)
+        self.assertFalse(self.kelvo.state()["visible"])
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown by a double-click")
+
+
+if __name__ == "__main__":
+    unittest.main()
