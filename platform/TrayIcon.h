@@ -12,8 +12,9 @@ namespace kelvo {
 
 /// The notification-area icon: one of the eleven gauge pictures, a tip and a
 /// menu whose default item a double-click carries out (a click, where the tray
-/// speaks the D-Bus StatusNotifierItem protocol, which has no double-click). Nothing is sent to the
-/// tray when a picture or tip is set to what it already shows.
+/// speaks the D-Bus StatusNotifierItem protocol, which has no double-click).
+/// Nothing is sent to the tray when a picture or tip is set to what it already
+/// shows.
 class TrayIcon : public QObject {
     Q_OBJECT
 
