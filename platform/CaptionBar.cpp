@@ -23,14 +23,14 @@ constexpr Rgb inactiveRight{128, 0, 0};
 constexpr QSize closeBoxSize(16, 14);
 constexpr int closeBoxMargin = 2;
 
+// One-pixel strips are filled rather than stroked: a fill covers whole pixels at
+// any device pixel ratio, a line of width 1 lands half a pixel off at ratio 2.
 void drawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
 {
-    p.setPen(topLeft);
-    p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-    p.setPen(bottomRight);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    p.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
+    p.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
+    p.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
+    p.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
 }
 
 } // namespace
@@ -142,10 +142,9 @@ void CaptionBar::paintCloseBox(QPainter& p) const
     const int shift = closePressed_ ? 1 : 0;
     const int left = box.left() + 4 + shift;
     const int top = box.top() + 3 + shift;
-    p.setPen(Qt::black);
-    for (int dx = 0; dx < 2; ++dx) {
-        p.drawLine(left + dx, top, left + dx + 6, top + 6);
-        p.drawLine(left + dx + 6, top, left + dx, top + 6);
+    for (int step = 0; step <= 6; ++step) {
+        p.fillRect(left + step, top + step, 2, 1, Qt::black);
+        p.fillRect(left + 6 - step, top + step, 2, 1, Qt::black);
     }
 }
 
