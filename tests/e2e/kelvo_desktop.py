@@ -196,6 +196,19 @@ class Kelvo:
         time.sleep(0.3)
         self.desktop.xdotool("key", "--delay", 50, *keys)
 
+    def report_boxes(self):
+        """The error report boxes the program has on the screen."""
+        found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                  str(self.process.pid), "--name", "Pegel-Blick"]).stdout.split()
+        return [w.decode() for w in found if b"_NET_WM_WINDOW_TYPE_DIALOG" in self.desktop.run(
+            ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"]).stdout]
+
+    def close_report(self):
+        """Waits for the error report and closes it with Enter."""
+        box = wait_for(self.report_boxes, "the error report")[0]
+        self.desktop.xdotool("windowactivate", "--sync", box, "key", "Return")
+        wait_for(lambda: not self.report_boxes(), "the error report closed")
+
     def window_id(self):
         out = self.desktop.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--name",
                                 "Pegel-Blick"]).stdout.split()

@@ -47,18 +47,6 @@ class WriteFaults(unittest.TestCase):
         self.addCleanup(subprocess.run, ["umount", "-l", where])
         return where
 
-    def reports(self, kelvo):
-        """The error report boxes the program has on the screen."""
-        found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                  str(kelvo.process.pid), "--name", "Pegel-Blick"]).stdout.split()
-        return [w.decode() for w in found if b"_NET_WM_WINDOW_TYPE_DIALOG" in self.desktop.run(
-            ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"]).stdout]
-
-    def close_report(self, kelvo):
-        box = wait_for(lambda: self.reports(kelvo), "the error report")[0]
-        self.desktop.xdotool("windowactivate", "--sync", box, "key", "Return")
-        wait_for(lambda: not self.reports(kelvo), "the error report closed")
-
     def open_editor_and_add(self, kelvo, *digits):
         kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
         kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
@@ -87,7 +75,7 @@ class WriteFaults(unittest.TestCase):
         pid = str(kelvo.process.pid)
         subprocess.run(["prlimit", "--pid", pid, "--fsize=8:unlimited"], check=True)
         kelvo.click_control(*SB_OK)
-        wait_for(lambda: self.reports(kelvo), "the error report")
+        wait_for(lambda: kelvo.report_boxes(), "the error report")
         subprocess.run(["prlimit", "--pid", pid, "--fsize=unlimited:unlimited"], check=True)
         self.assert_nothing_lost(kelvo, ["Stream-Write-Fehler."])
 
@@ -111,7 +99,7 @@ class WriteFaults(unittest.TestCase):
 
         # With room again, the kept list is saved.
         os.remove(filler)
-        self.close_report(kelvo)
+        kelvo.close_report()
         kelvo.click_control(*SB_OK)
         kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
         with open(kelvo.alarm_dat, "rb") as f:
@@ -129,7 +117,7 @@ class WriteFaults(unittest.TestCase):
         self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
         self.assertEqual(kelvo.wait_ticks(3)["errors"], [create_error])
 
-        self.close_report(kelvo)
+        kelvo.close_report()
         self.open_editor_and_add(kelvo)
         kelvo.click_control(*SB_OK)
         state = kelvo.wait_state(lambda s: len(s["errors"]) == 2, "the error on confirm")
