@@ -4,6 +4,7 @@
 #include "app/KelvoApplication.h"
 #include "app/QuitOnSignal.h"
 #include "platform/ClassicLook.h"
+#include "platform/TrayPresence.h"
 #include "window/TForm1.h"
 
 #include <QIcon>
@@ -33,6 +34,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = alarmFilePath;
     TForm1 form(std::move(setup));
+    watchTrayPresence(&application);
     if (edition.watch)
         edition.watch(form, application.errorReport());
 

@@ -1,0 +1,36 @@
+#include "platform/TrayPresence.h"
+
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <utility>
+
+namespace kelvo {
+
+TrayPresence::TrayPresence(std::function<bool()> available,
+                           std::function<void(const std::string&)> say, QObject* parent)
+    : QObject(parent), available_(std::move(available)), say_(std::move(say))
+{
+    connect(&timer_, &QTimer::timeout, this, &TrayPresence::check);
+    timer_.start(1000);
+    check();
+}
+
+void TrayPresence::check()
+{
+    const bool present = available_();
+    if (present == present_)
+        return;
+    present_ = present;
+    say_(present ? "kelvo: notification area found, the icon is shown there"
+                 : "kelvo: no notification area (system tray) found; the icon will appear "
+                   "as soon as one starts");
+}
+
+TrayPresence* watchTrayPresence(QObject* parent)
+{
+    return new TrayPresence(
+        [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }, parent);
+}
+
+} // namespace kelvo
