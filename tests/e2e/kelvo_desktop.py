@@ -29,8 +29,9 @@ def wait_for(predicate, what, timeout=WAIT):
 class Desktop:
     """Xvfb with a 64-client limit and icewm with its taskbar and tray."""
 
-    def __init__(self, tray=True):
+    def __init__(self, tray=True, screen="1024x768"):
         self.tray = tray
+        self.screen = screen
         self.processes = []
         self.display = None
         self.home = tempfile.mkdtemp(prefix="kelvo-desktop-")
@@ -42,7 +43,7 @@ class Desktop:
         self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=self.home)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
                     "-maxclients", "64", "-nolisten", "tcp"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
