@@ -1,5 +1,6 @@
 #include "app/KelvoApplication.h"
 
+#include <QEvent>
 #include <exception>
 
 namespace kelvo {
@@ -11,6 +12,15 @@ KelvoApplication::KelvoApplication(int& argc, char** argv)
 QString KelvoApplication::title()
 {
     return QStringLiteral("Pegel-Blick \u00a9 2026 QUORVEL");
+}
+
+bool KelvoApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit) {
+        QCoreApplication::exit(0);
+        return true;
+    }
+    return QApplication::event(event);
 }
 
 bool KelvoApplication::notify(QObject* receiver, QEvent* event)

@@ -19,6 +19,11 @@ public:
     ErrorReport& errorReport() { return errorReport_; }
     bool notify(QObject* receiver, QEvent* event) override;
 
+protected:
+    /// A request to quit (the session manager's Die among them) ends the loop at
+    /// once, without asking the window, which would refuse to close.
+    bool event(QEvent* event) override;
+
 private:
     ErrorReport errorReport_;
 };

@@ -8,7 +8,6 @@
 #include "window/TForm1.h"
 
 #include <QIcon>
-#include <QSessionManager>
 #include <csignal>
 
 namespace kelvo {
@@ -23,10 +22,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     KelvoApplication::setQuitOnLastWindowClosed(false);
     KelvoApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvo.xpm")));
     applyClassicLook();
+    // The end of the desktop session ends the program without a question: the
+    // session manager's Die arrives as a request to quit (KelvoApplication).
     quitOnTerminationSignals();
-    // The end of the desktop session ends the program without a question.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                     [](QSessionManager&) { QCoreApplication::exit(0); });
 
     FormSetup setup;
     setup.sysinfo = edition.makeSysinfo();
