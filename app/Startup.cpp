@@ -16,6 +16,10 @@ int runKelvo(int argc, char** argv, const Edition& edition)
 {
     // A threshold file write beyond the file-size limit must fail, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Style, palette and fonts are all our own, so the desktop's theme plugin
+    // (GTK's pulls in all of GTK) would cost memory and start-up time and give
+    // nothing. Qt's built-in theme is used instead, unless the user names one.
+    KelvoApplication::setDesktopSettingsAware(false);
 
     KelvoApplication application(argc, argv);
     // The window is never shown at start and closing it never ends the program.

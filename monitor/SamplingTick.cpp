@@ -6,7 +6,7 @@
 
 namespace kelvo {
 
-void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel)
+void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel, std::string& tip)
 {
     const int sys = readingValue(source.freeSysRes());
     const int usr = readingValue(source.freeUsrRes());
@@ -17,7 +17,8 @@ void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel)
     const std::string sysText = source.freeSysRes();
     const std::string usrText = source.freeUsrRes();
     const std::string gdiText = source.freeGdiRes();
-    target.setHint(buildTip(sysText, usrText, gdiText));
+    buildTip(tip, sysText, usrText, gdiText);
+    target.setHint(tip);
 
     if (target.visible())
         target.setMeters(sys, usr, gdi);

@@ -11,7 +11,8 @@ namespace kelvo {
 class TickTarget {
 public:
     virtual ~TickTarget() = default;
-    /// The tray icon's tip.
+    /// The tray icon's tip; the same text comes again every tick while nothing
+    /// changes.
     virtual void setHint(const std::string& tip) = 0;
     /// Whether the window is shown.
     virtual bool visible() const = 0;
@@ -26,7 +27,8 @@ public:
 /// One tick: three reads for the figures, three more for the tip, then either the
 /// meters or the alarm test, and last the gauge picture when the system figure has
 /// moved into another tenth. An exception from the alarm test leaves the rest of
-/// the tick undone, the gauge step included.
-void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel);
+/// the tick undone, the gauge step included. The tip is built in `tip`, kept by
+/// the caller so that a tick in which nothing changes allocates nothing.
+void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel, std::string& tip);
 
 } // namespace kelvo

@@ -2,12 +2,10 @@
 
 namespace kelvo {
 
-std::string buildTip(std::string_view sys, std::string_view usr, std::string_view gdi)
+void buildTip(std::string& tip, std::string_view sys, std::string_view usr, std::string_view gdi)
 {
-    std::string tip;
-    tip.reserve(4 + sys.size() + 6 + usr.size() + 5 + gdi.size());
+    tip.clear();
     tip.append("Sys:").append(sys).append(" User:").append(usr).append(" GDI:").append(gdi);
-    return tip;
 }
 
 std::string_view shownTip(std::string_view hint)

@@ -3,33 +3,33 @@
 #include "monitor/ReadingText.h"
 
 #include <QGuiApplication>
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 namespace kelvo {
 
 namespace {
 
-xcb_connection_t* applicationConnection()
+/// The display the application runs on (it may have been named by -display);
+/// null where it does not run on X.
+const char* applicationDisplay()
 {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    return display ? DisplayString(display) : nullptr;
 }
 
 } // namespace
 
-LinuxReadings::LinuxReadings() : LinuxReadings(applicationConnection()) {}
-
-LinuxReadings::LinuxReadings(xcb_connection_t* shared)
-    : ownConnection_(shared ? nullptr : xcb_connect(nullptr, nullptr)),
-      clientSlots_(shared ? shared : ownConnection_)
+LinuxReadings::LinuxReadings()
+    : connection_(xcb_connect(applicationDisplay(), nullptr)), clientSlots_(connection_)
 {}
 
 LinuxReadings::~LinuxReadings()
 {
     // Disconnecting also frees the error object of a connection that failed.
-    if (ownConnection_)
-        xcb_disconnect(ownConnection_);
+    xcb_disconnect(connection_);
 }
 
 std::string LinuxReadings::freeSysRes()

@@ -13,8 +13,9 @@ namespace kelvo {
 /// task slots for the user figure and free X client slots for the GDI figure.
 class LinuxReadings : public ReadingsSource {
 public:
-    /// Counts X clients on the application's own X connection; where the
-    /// application does not run on X, on a connection of its own to $DISPLAY.
+    /// Counts X clients on an X connection of its own, to the display the
+    /// application runs on, else to $DISPLAY. Not the toolkit's connection: its
+    /// event thread watches that one and would wake for every reply.
     LinuxReadings();
     ~LinuxReadings() override;
     LinuxReadings(const LinuxReadings&) = delete;
@@ -25,12 +26,9 @@ public:
     std::string freeGdiRes() override;
 
 private:
-    /// Shares `shared` when there is one, else connects to $DISPLAY.
-    explicit LinuxReadings(xcb_connection_t* shared);
-
     MemoryPool memory_;
     TaskPool tasks_;
-    xcb_connection_t* ownConnection_ = nullptr;
+    xcb_connection_t* connection_;
     XClientSlots clientSlots_;
 };
 

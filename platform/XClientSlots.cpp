@@ -2,12 +2,46 @@
 
 #include "platform/ClientSlots.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <sched.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace kelvo {
+
+namespace {
+
+using Reply = std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)>;
+
+/// The reply to a query just sent. The server answers within microseconds;
+/// waiting for it in poll() puts the thread to sleep and has it woken again,
+/// several context switches for every read. So the reply is looked for
+/// without blocking, handing the processor over in between (the server may be
+/// waiting for it), and only a server slow to answer is waited for.
+Reply awaitReply(xcb_connection_t* connection, xcb_res_query_clients_cookie_t cookie)
+{
+    constexpr auto patience = std::chrono::microseconds(1000);
+    // The error is taken here, so that it never reaches an event queue.
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_flush(connection) > 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        while (!xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                reply = xcb_res_query_clients_reply(connection, cookie, &error);
+                break;
+            }
+            sched_yield();
+        }
+    }
+    std::free(error);
+    return Reply(static_cast<xcb_res_query_clients_reply_t*>(reply), &std::free);
+}
+
+} // namespace
 
 XClientSlots::XClientSlots(xcb_connection_t* connection) : connection_(connection) {}
 
@@ -15,13 +49,11 @@ int XClientSlots::percent()
 {
     if (!canCount())
         return 0;
-    // The error is taken here, so that it never reaches the event queue of a
-    // connection shared with the toolkit.
-    xcb_generic_error_t* error = nullptr;
-    const std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)> reply(
-        xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), &error),
-        &std::free);
-    std::free(error);
+    const Reply reply = awaitReply(connection_, xcb_res_query_clients(connection_));
+    // Nothing here asks for events, but the server sends a few to everyone
+    // (keyboard mapping changes); they are dropped so they do not pile up.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_))
+        std::free(event);
     if (!reply)
         return 0;
     return freeClientSlots(reply->num_clients, *resourceIdMask_);

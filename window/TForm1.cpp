@@ -222,7 +222,7 @@ void TForm1::Timer1Timer()
 {
     ++ticks_;
     try {
-        samplingTick(*Sysinfo, *this, LastLevel);
+        samplingTick(*Sysinfo, *this, LastLevel, tip_);
         tickFailures_.succeeded();
     } catch (const std::exception& error) {
         // A failure that comes back every second is reported once.

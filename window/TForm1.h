@@ -123,6 +123,8 @@ private:
     std::function<std::string()> alarmFilePath_;
     std::unique_ptr<kelvo::AlarmFlags> AlarmFlags;
     int LastLevel;
+    /// The tip is built here tick after tick, in the same storage.
+    std::string tip_;
     RepeatGate tickFailures_;
     long long ticks_ = 0;
 };

@@ -56,8 +56,9 @@ TEST(SamplingTick, ReadsSixTimesInOrderAndTakesTheTipFromTheSecondReads)
     source.texts = {"45 %", "79 %", "91 %", "46 %", "78 %", "90 %"};
     RecordingTarget target;
     int lastLevel = startLevel;
+    std::string tip;
 
-    samplingTick(source, target, lastLevel);
+    samplingTick(source, target, lastLevel, tip);
 
     EXPECT_EQ(std::string(source.order.begin(), source.order.end()), "SUGSUG");
     EXPECT_EQ(target.calls, (std::vector<std::string>{"hint Sys:46 % User:78 % GDI:90 %",
@@ -72,8 +73,9 @@ TEST(SamplingTick, ShownWindowGetsTheMetersAndNoAlarmTest)
     RecordingTarget target;
     target.shown = true;
     int lastLevel = startLevel;
+    std::string tip;
 
-    samplingTick(source, target, lastLevel);
+    samplingTick(source, target, lastLevel, tip);
 
     // 100 is the full gauge the tray already shows: no new picture.
     EXPECT_EQ(target.calls,
@@ -86,11 +88,12 @@ TEST(SamplingTick, PictureChangesOnlyWhenTheTenthChanges)
     FakeSource source;
     RecordingTarget target;
     int lastLevel = startLevel;
+    std::string tip;
     std::vector<std::string> gauges;
     for (const char* text : {"7 %", "0 %", "9 %", "10 %", "19 %", "20 %", "100 %"}) {
         source.texts = {text};
         target.calls.clear();
-        samplingTick(source, target, lastLevel);
+        samplingTick(source, target, lastLevel, tip);
         for (const auto& call : target.calls) {
             if (call.rfind("gauge", 0) == 0)
                 gauges.push_back(call);
@@ -106,8 +109,9 @@ TEST(SamplingTick, FailingAlarmTestSkipsTheGaugeStep)
     RecordingTarget target;
     target.failAlarm = true;
     int lastLevel = startLevel;
+    std::string tip;
 
-    EXPECT_THROW(samplingTick(source, target, lastLevel), std::runtime_error);
+    EXPECT_THROW(samplingTick(source, target, lastLevel, tip), std::runtime_error);
     EXPECT_EQ(target.calls, (std::vector<std::string>{"hint Sys:35 % User:35 % GDI:35 %"}));
     EXPECT_EQ(lastLevel, startLevel);
 }

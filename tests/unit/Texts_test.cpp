@@ -35,8 +35,11 @@ TEST(Level, IsTheTenthOfTheReading)
 
 TEST(Tip, JoinsTheThreeTexts)
 {
-    EXPECT_EQ(buildTip("85 %", "79 %", "91 %"), "Sys:85 % User:79 % GDI:91 %");
-    EXPECT_EQ(buildTip("0 %", "0 %", "0 %"), "Sys:0 % User:0 % GDI:0 %");
+    std::string tip = "an older, longer tip that must not shine through";
+    buildTip(tip, "85 %", "79 %", "91 %");
+    EXPECT_EQ(tip, "Sys:85 % User:79 % GDI:91 %");
+    buildTip(tip, "0 %", "0 %", "0 %");
+    EXPECT_EQ(tip, "Sys:0 % User:0 % GDI:0 %");
 }
 
 TEST(Tip, TrayShowsThePartBeforeTheBarAndAtMost63Characters)
