@@ -37,6 +37,7 @@ class SessionBusTest(unittest.TestCase):
     def background(self, command):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
+        self.addCleanup(process.stdout.close)
         self.addCleanup(process.wait, 10)
         self.addCleanup(process.terminate)
         return process
