@@ -1,6 +1,6 @@
 // One tick of the real program against the floor under it: the same six reads
-// done raw (pread of the same /proc files, the same X-Resource query, no
-// parsing, no Qt). Prints tick / floor and the allocations a tick makes.
+// done raw (pread of the same /proc files, the same X-Resource query awaited
+// the same way, no parsing, no Qt). Prints tick / floor and the allocations a tick makes.
 // Needs an X display: xvfb-run -a build/bench/bench_tick
 #include "app/KelvoApplication.h"
 #include "platform/ClassicLook.h"
@@ -17,9 +17,11 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
+#include <sched.h>
 #include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 // Every allocation in the process is counted: operator new (ours and Qt's C++
 // objects) and malloc (Qt's string data, xcb's replies).
@@ -126,15 +128,26 @@ public:
     void tick()
     {
         for (int round = 0; round < 2; ++round) {
-            read(0, sizeof buffer_); // system: /proc/meminfo
-            read(1, 128);            // user: three short files
+            read(0, 512); // system: the top of /proc/meminfo
+            read(1, 128); // user: three short files
             read(2, 32);
             read(3, 32);
-            free(xcb_res_query_clients_reply(x_, xcb_res_query_clients(x_), nullptr)); // GDI
+            queryClients(); // GDI
         }
     }
 
 private:
+    /// As the readings wait for the reply: looking for it, not sleeping in poll().
+    void queryClients()
+    {
+        const auto cookie = xcb_res_query_clients(x_);
+        xcb_flush(x_);
+        void* reply = nullptr;
+        while (!xcb_poll_for_reply(x_, cookie.sequence, &reply, nullptr))
+            sched_yield();
+        free(reply);
+    }
+
     void read(int file, std::size_t size)
     {
         benchmark::DoNotOptimize(::pread(fds_[file], buffer_, size, 0));
@@ -143,7 +156,7 @@ private:
     xcb_connection_t* x_;
     int fds_[4] = {-1, -1, -1, -1};
     int count_ = 0;
-    char buffer_[8192];
+    char buffer_[512];
 };
 
 /// Keeps the per-tick times and prints tick / floor at the end.

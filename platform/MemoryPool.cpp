@@ -10,8 +10,10 @@ MemoryPool::MemoryPool(std::string meminfoPath) : meminfo_(std::move(meminfoPath
 
 int MemoryPool::percent()
 {
-    // /proc/meminfo is about 1.5 KiB; the figures needed stand at its top.
-    char buffer[8192];
+    // The figures needed are the first five lines of /proc/meminfo (the first
+    // four before MemAvailable came): the rest of its 1.5 KiB, some 50 lines,
+    // would only be parsed to be thrown away, every tick.
+    char buffer[512];
     return memoryPercent(meminfo_.read(buffer, sizeof buffer));
 }
 
