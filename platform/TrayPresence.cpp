@@ -1,6 +1,8 @@
 #include "platform/TrayPresence.h"
 
-#include <QSystemTrayIcon>
+#include "platform/TrayProtocol.h"
+#include "platform/TraySelection.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -29,7 +31,9 @@ void TrayPresence::check()
 TrayPresence* watchTrayPresence(QObject* parent)
 {
     return new TrayPresence(
-        [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        // Not QSystemTrayIcon::isSystemTrayAvailable(): that builds a platform tray
+        // icon at every call, and on D-Bus desktops leaves some of it behind.
+        [] { return trayIconsUseDBus() || xembedTrayPresent(); },
         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }, parent);
 }
 

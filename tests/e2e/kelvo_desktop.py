@@ -52,15 +52,27 @@ class Desktop:
             raise AssertionError("Xvfb did not start")
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
-        wait_for(lambda: self.run(["xdpyinfo"]).returncode == 0, "the X server")
-        if self.tray:
-            self.start_window_manager()
+        try:
+            wait_for(lambda: self.run(["xdpyinfo"]).returncode == 0, "the X server")
+            if self.tray:
+                self.start_window_manager()
+        except BaseException:
+            # No server left behind when the desktop never came up.
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def start_window_manager(self):
-        self.wm = self.start(["icewm"])
-        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, "the window manager")
+        for attempt in range(3):
+            self.wm = self.start(["icewm"])
+            wait_for(lambda: self.wm.poll() is not None or b"_NET_SUPPORTING_WM_CHECK(WINDOW)"
+                     in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                     "the window manager")
+            if self.wm.poll() is None:
+                break
+            # Now and then icewm cannot open a display that has just come up
+            # while other servers start beside it; it goes again.
+            self.processes.remove(self.wm)
         # The taskbar with its tray comes up a moment after the window manager.
         wait_for(lambda: self.run(["xdotool", "search", "--class", "icewm"]).stdout.strip(),
                  "the taskbar")

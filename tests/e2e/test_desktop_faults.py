@@ -104,7 +104,7 @@ class DesktopFaults(unittest.TestCase):
         kelvo = self.kelvo(desktop)
         kelvo.tray()
         xvfb = desktop.processes[0]
-        xvfb.kill()
+        xvfb.terminate()
         status = kelvo.process.wait(20)
         # An exit status, not a signal: no abort, no core dump.
         self.assertEqual(status, 1)
