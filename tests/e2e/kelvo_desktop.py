@@ -252,3 +252,17 @@ class DesktopTest(unittest.TestCase):
         self.kelvo = Kelvo(self.desktop, self.readings, self.alarm_dat)
         self.addCleanup(self.kelvo.cleanup)
         self.kelvo.start()
+
+
+class SharedDesktopTest(unittest.TestCase):
+    """Tests that share one desktop and start their own copies of Kelvo in it."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not KELVO:
+            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
+        cls.desktop = Desktop().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)

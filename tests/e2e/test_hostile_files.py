@@ -9,7 +9,7 @@ import sys
 import time
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo
+from kelvo_desktop import Kelvo, SharedDesktopTest
 
 DEFAULT = ["10", "20", "30", "40", "50"]
 BUILT_IN = ["10", "20", "30", "40", "50", "60", "70", "80", "90"]
@@ -26,17 +26,7 @@ def million_lines():
     return b"".join(b"%d\n" % (10 * (1 + (i * 4) % 9)) for i in range(1000000))
 
 
-class HostileAlarmFile(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        cls.desktop = Desktop().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
-
+class HostileAlarmFile(SharedDesktopTest):
     def start(self, prepare, prefix=()):
         """Starts a copy whose Alarm.dat prepare(path) has made; returns it after 3 ticks."""
         kelvo = Kelvo(self.desktop)

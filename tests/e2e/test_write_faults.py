@@ -9,24 +9,14 @@ import subprocess
 import tempfile
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import KELVO, Kelvo, SharedDesktopTest, wait_for
 
 OLD = b"10\r\n20\r\n"
 EDITED = ["10", "20", "60", "70"]
 SB_OK = (320 + 12, 68 + 12)
 
 
-class WriteFaults(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        cls.desktop = Desktop().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
-
+class WriteFaults(SharedDesktopTest):
     def kelvo(self, program_dir=None):
         """A copy of the program whose own directory is program_dir (default: its
         scratch directory), holding the old threshold file."""
