@@ -11,8 +11,6 @@ namespace kelvo {
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(this)
 {
-    for (int level = 0; level < static_cast<int>(pictures_.size()); ++level)
-        pictures_[static_cast<size_t>(level)] = gaugeIcon(level);
     connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     // Asked now, while Qt makes the same choice for this icon.
     viaDBus_ = trayIconsUseDBus();
@@ -32,10 +30,11 @@ void TrayIcon::setHint(const std::string& hint)
 
 void TrayIcon::setPicture(int level)
 {
-    if (level == picture_ || level < 0 || level >= static_cast<int>(pictures_.size()))
+    const auto& pictures = gaugeIcons();
+    if (level == picture_ || level < 0 || level >= static_cast<int>(pictures.size()))
         return;
     picture_ = level;
-    tray_.setIcon(pictures_[static_cast<size_t>(level)]);
+    tray_.setIcon(pictures[static_cast<size_t>(level)]);
 }
 
 void TrayIcon::setPopupMenu(QMenu* menu)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
-#include <array>
 #include <string>
 
 class QMenu;
@@ -38,7 +36,6 @@ private:
 
     QSystemTrayIcon tray_;
     QMenu* menu_ = nullptr;
-    std::array<QIcon, 11> pictures_;
     std::string hint_;
     int picture_ = -1;
     bool viaDBus_ = false;
