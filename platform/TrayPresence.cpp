@@ -20,6 +20,10 @@ TrayPresence::TrayPresence(std::function<bool()> available,
 void TrayPresence::check()
 {
     const bool present = available_();
+    // Once a tray is there, Qt itself brings the icon back after a tray restart;
+    // asking the X server every second from then on would only cost wake-ups.
+    if (present)
+        timer_.stop();
     if (present == present_)
         return;
     present_ = present;

@@ -8,9 +8,9 @@
 namespace kelvo {
 
 /// Tells on stderr whether a notification area is there to take the icon: at
-/// start when there is none, and again whenever one appears or goes away. The
-/// icon itself comes back on its own when a tray appears; this only explains
-/// why none is seen meanwhile.
+/// start when there is none, and again when one appears. It looks only until a
+/// tray has been seen: the icon itself comes back on its own after a tray
+/// restart; this only explains why none is seen at first.
 class TrayPresence : public QObject {
     Q_OBJECT
 
@@ -19,7 +19,7 @@ public:
     TrayPresence(std::function<bool()> available, std::function<void(const std::string&)> say,
                  QObject* parent = nullptr);
 
-    /// Looks again; called every second by the timer.
+    /// Looks again; called every second by the timer until a tray is there.
     void check();
 
 private:
