@@ -44,6 +44,11 @@ void appendNumber(std::string& out, long long number)
     out += std::to_string(number);
 }
 
+void appendInt(std::string& out, int number)
+{
+    appendNumber(out, number);
+}
+
 } // namespace
 
 std::string stateLine(const StateSnapshot& state)
@@ -59,11 +64,11 @@ std::string stateLine(const StateSnapshot& state)
     out += ",\"level\":";
     appendNumber(out, state.level);
     out += ",\"meters\":";
-    appendList(out, state.meters, [](std::string& o, int v) { appendNumber(o, v); });
+    appendList(out, state.meters, appendInt);
     out += ",\"entries\":";
     appendList(out, state.entries, appendString);
     out += ",\"flags\":";
-    appendList(out, state.flags, [](std::string& o, int v) { appendNumber(o, v); });
+    appendList(out, state.flags, appendInt);
     out += ",\"errors\":";
     appendList(out, state.errors, appendString);
     out += ",\"client\":[";
@@ -71,7 +76,7 @@ std::string stateLine(const StateSnapshot& state)
     out += ',';
     appendNumber(out, state.clientY);
     out += "],\"tray\":";
-    appendList(out, state.tray, [](std::string& o, int v) { appendNumber(o, v); });
+    appendList(out, state.tray, appendInt);
     out += '}';
     return out;
 }
