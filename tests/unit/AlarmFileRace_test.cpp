@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 // What a child did: successes, expected failures, anything else.
 struct Outcome {
+    int attempts = 0;
     int done = 0;
     int refused = 0;
     int wrong = 0;
@@ -61,13 +62,21 @@ const std::vector<std::string> oldList = {"10", "20", "30", "40", "50"};
 const std::vector<std::string> newList = {"15", "25", "35", "45", "55", "65", "75", "85", "95"};
 constexpr int rounds = 1000;
 
+/// At least `rounds` attempts, and on until one has succeeded: under a loaded
+/// scheduler one child can run its whole share while the other holds the lock.
+/// A lock that is never let go still ends the loop.
+bool goOn(const Outcome& outcome)
+{
+    return outcome.attempts < rounds || (outcome.done == 0 && outcome.attempts < 100 * rounds);
+}
+
 Outcome saves(const std::string& path)
 {
     Outcome outcome;
     const std::string refusal = "Datei " + path + " kann nicht erstellt werden";
-    for (int i = 0; i < rounds; ++i) {
+    for (; goOn(outcome); ++outcome.attempts) {
         try {
-            writeAlarmFile(path, i % 2 == 0 ? newList : oldList);
+            writeAlarmFile(path, outcome.attempts % 2 == 0 ? newList : oldList);
             ++outcome.done;
         } catch (const KelvoError& error) {
             ++(error.what() == refusal ? outcome.refused : outcome.wrong);
@@ -80,7 +89,7 @@ Outcome loads(const std::string& path)
 {
     Outcome outcome;
     const std::string refusal = "Datei " + path + " kann nicht geöffnet werden";
-    for (int i = 0; i < rounds; ++i) {
+    for (; goOn(outcome); ++outcome.attempts) {
         try {
             const auto entries = readAlarmFile(path);
             ++(entries == oldList || entries == newList ? outcome.done : outcome.wrong);
@@ -109,7 +118,7 @@ TEST(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
                 saved.refused, loaded.done, loaded.refused);
     for (const Outcome& result : {saved, loaded}) {
         EXPECT_EQ(result.wrong, 0) << "a mixed list or an unexpected error";
-        EXPECT_EQ(result.done + result.refused, rounds);
+        EXPECT_EQ(result.done + result.refused, result.attempts);
         EXPECT_GT(result.done, 0);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
