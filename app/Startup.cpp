@@ -5,9 +5,11 @@
 #include "app/QuitOnSignal.h"
 #include "platform/ClassicLook.h"
 #include "platform/TrayPresence.h"
+#include "platform/XpmPicture.h"
 #include "window/TForm1.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <csignal>
 
 namespace kelvo {
@@ -24,7 +26,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     KelvoApplication application(argc, argv);
     // The window is never shown at start and closing it never ends the program.
     KelvoApplication::setQuitOnLastWindowClosed(false);
-    KelvoApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvo.xpm")));
+    KelvoApplication::setWindowIcon(QPixmap::fromImage(xpmPicture(QStringLiteral(":/kelvo.xpm"))));
     applyClassicLook();
     // The end of the desktop session ends the program without a question: the
     // session manager's Die arrives as a request to quit (KelvoApplication).

@@ -1,5 +1,7 @@
 #include "platform/ButtonGlyph.h"
 
+#include "platform/XpmPicture.h"
+
 #include <QImage>
 #include <QPixmap>
 
@@ -24,7 +26,7 @@ void addPicture(QIcon& icon, const QImage& picture, QIcon::Mode mode)
 
 QIcon buttonGlyph(const QString& resourcePath)
 {
-    const QImage both(resourcePath);
+    const QImage both = xpmPicture(resourcePath);
     const int half = both.width() / 2;
     QIcon icon;
     addPicture(icon, both.copy(0, 0, half, both.height()), QIcon::Normal);
