@@ -71,6 +71,10 @@ MemoryFigures memoryFigures(std::string_view meminfo)
             figures.buffers = value;
         else if (key == "Cached")
             figures.cached = value;
+        // They stand in the first five lines; the rest is not looked at.
+        if (figures.total && figures.available && figures.free && figures.buffers &&
+            figures.cached)
+            break;
     }
     return figures;
 }
