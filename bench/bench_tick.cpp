@@ -137,15 +137,23 @@ public:
     }
 
 private:
-    /// As the readings wait for the reply: looking for it, not sleeping in poll().
+    /// As the readings ask for the count: each query's reply is taken two
+    /// queries later, looked for rather than slept for in poll().
     void queryClients()
     {
-        const auto cookie = xcb_res_query_clients(x_);
-        xcb_flush(x_);
+        if (!primed_) {
+            primed_ = true;
+            for (unsigned int& sequence : outstanding_)
+                sequence = xcb_res_query_clients(x_).sequence;
+            xcb_flush(x_);
+        }
         void* reply = nullptr;
-        while (!xcb_poll_for_reply(x_, cookie.sequence, &reply, nullptr))
+        while (!xcb_poll_for_reply(x_, outstanding_[next_], &reply, nullptr))
             sched_yield();
         free(reply);
+        outstanding_[next_] = xcb_res_query_clients(x_).sequence;
+        xcb_flush(x_);
+        next_ = (next_ + 1) % 2;
     }
 
     void read(int file, std::size_t size)
@@ -157,6 +165,9 @@ private:
     int fds_[4] = {-1, -1, -1, -1};
     int count_ = 0;
     char buffer_[512];
+    unsigned int outstanding_[2] = {0, 0};
+    unsigned int next_ = 0;
+    bool primed_ = false;
 };
 
 /// Keeps the per-tick times and prints tick / floor at the end.

@@ -16,22 +16,22 @@ namespace {
 
 using Reply = std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)>;
 
-/// The reply to a query just sent. The server answers within microseconds;
-/// waiting for it in poll() puts the thread to sleep and has it woken again,
-/// several context switches for every read. So the reply is looked for
-/// without blocking, handing the processor over in between (the server may be
-/// waiting for it), and only a server slow to answer is waited for.
-Reply awaitReply(xcb_connection_t* connection, xcb_res_query_clients_cookie_t cookie)
+/// The reply to a query sent earlier; normally it is there already. When it is
+/// not (the first reads, a busy server), it is looked for without blocking,
+/// handing the processor over in between (the server may be waiting for it):
+/// waiting in poll() puts the thread to sleep and has it woken again, several
+/// context switches. Only a server slow to answer is waited for.
+Reply takeReply(xcb_connection_t* connection, unsigned int sequence)
 {
     constexpr auto patience = std::chrono::microseconds(1000);
     // The error is taken here, so that it never reaches an event queue.
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (xcb_flush(connection) > 0) {
+    if (!xcb_poll_for_reply(connection, sequence, &reply, &error)) {
         const auto giveUp = std::chrono::steady_clock::now() + patience;
-        while (!xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
+        while (!xcb_poll_for_reply(connection, sequence, &reply, &error)) {
             if (std::chrono::steady_clock::now() > giveUp) {
-                reply = xcb_res_query_clients_reply(connection, cookie, &error);
+                reply = xcb_res_query_clients_reply(connection, {sequence}, &error);
                 break;
             }
             sched_yield();
@@ -49,7 +49,12 @@ int XClientSlots::percent()
 {
     if (!canCount())
         return 0;
-    const Reply reply = awaitReply(connection_, xcb_res_query_clients(connection_));
+    if (!asked_)
+        sendQueries();
+    const Reply reply = takeReply(connection_, outstanding_[next_]);
+    next_ = (next_ + 1) % ahead;
+    if (next_ == 0)
+        sendQueries();
     // Nothing here asks for events, but the server sends a few to everyone
     // (keyboard mapping changes); they are dropped so they do not pile up.
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_))
@@ -57,6 +62,16 @@ int XClientSlots::percent()
     if (!reply)
         return 0;
     return freeClientSlots(reply->num_clients, *resourceIdMask_);
+}
+
+void XClientSlots::sendQueries()
+{
+    for (unsigned int& sequence : outstanding_)
+        sequence = xcb_res_query_clients(connection_).sequence;
+    // Sent at once and together: each write wakes the server, which may take
+    // the processor from us there and then.
+    xcb_flush(connection_);
+    asked_ = true;
 }
 
 bool XClientSlots::canCount()

@@ -45,10 +45,31 @@ TEST(XClientSlots, FallsAsClientsConnect)
         free(xcb_get_input_focus_reply(more.back().get(), xcb_get_input_focus(more.back().get()),
                                        nullptr));
     }
-    // Ten of 64 slots: 15.6 points, rounded either way.
+    // The counts were asked for two reads ahead, so the third read is the
+    // first whose query was sent after the clients came.
+    slots.percent();
+    slots.percent();
     const int after = slots.percent();
+    // Ten of 64 slots: 15.6 points, rounded either way.
     EXPECT_GE(before - after, 15);
     EXPECT_LE(before - after, 16);
+}
+
+TEST(XClientSlots, ServerGoneWithQueriesOutstandingGivesZero)
+{
+    auto server = std::make_unique<XvfbServer>(std::vector<std::string>{});
+    if (server->display().empty())
+        GTEST_SKIP() << "Xvfb cannot be started here";
+    const Connection own = connect(server->display());
+    XClientSlots slots(own.get());
+    EXPECT_GT(slots.percent(), 0);
+    server.reset();
+    // Answers the server gave before it went may still be read; after them
+    // the reads give 0, and none of them hangs.
+    slots.percent();
+    slots.percent();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots.percent(), 0);
 }
 
 TEST(XClientSlots, DisplayWithoutResourceExtensionGivesZero)
