@@ -137,23 +137,27 @@ public:
     }
 
 private:
-    /// As the readings ask for the count: each query's reply is taken two
-    /// queries later, looked for rather than slept for in poll().
+    /// As the readings ask for the count: two queries sent together, each
+    /// reply taken a tick later, looked for rather than slept for in poll().
     void queryClients()
     {
-        if (!primed_) {
-            primed_ = true;
-            for (unsigned int& sequence : outstanding_)
-                sequence = xcb_res_query_clients(x_).sequence;
-            xcb_flush(x_);
-        }
+        if (!asked_)
+            sendQueries();
         void* reply = nullptr;
         while (!xcb_poll_for_reply(x_, outstanding_[next_], &reply, nullptr))
             sched_yield();
         free(reply);
-        outstanding_[next_] = xcb_res_query_clients(x_).sequence;
-        xcb_flush(x_);
         next_ = (next_ + 1) % 2;
+        if (next_ == 0)
+            sendQueries();
+    }
+
+    void sendQueries()
+    {
+        for (unsigned int& sequence : outstanding_)
+            sequence = xcb_res_query_clients(x_).sequence;
+        xcb_flush(x_);
+        asked_ = true;
     }
 
     void read(int file, std::size_t size)
@@ -167,7 +171,7 @@ private:
     char buffer_[512];
     unsigned int outstanding_[2] = {0, 0};
     unsigned int next_ = 0;
-    bool primed_ = false;
+    bool asked_ = false;
 };
 
 /// Keeps the per-tick times and prints tick / floor at the end.
