@@ -14,7 +14,9 @@ TrayPresence::TrayPresence(std::function<bool()> available,
 {
     connect(&timer_, &QTimer::timeout, this, &TrayPresence::check);
     timer_.start(1000);
-    check();
+    // First look once the event loop runs: asking D-Bus and the X server here
+    // would hold up the icon's own way into the tray at start-up.
+    QTimer::singleShot(0, this, &TrayPresence::check);
 }
 
 void TrayPresence::check()
