@@ -104,6 +104,10 @@ class Desktop:
     def xdotool(self, *args):
         self.run(["xdotool"] + [str(a) for a in args])
 
+    def viewable_windows(self):
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", ""]).stdout
+        return set(out.split())
+
     def screenshot(self, path):
         self.run(["import", "-window", "root", path])
         return path
@@ -205,7 +209,10 @@ class Kelvo:
     def tray_menu(self, *keys):
         """Opens the tray menu with the right button and chooses with the keyboard."""
         x, y = self.tray_centre()
+        before = self.desktop.viewable_windows()
         self.desktop.xdotool("mousemove", x, y, "click", 3)
+        # A slow build (sanitizers, a loaded machine) may take a while to open it.
+        wait_for(lambda: self.desktop.viewable_windows() - before, "the tray menu")
         time.sleep(0.3)
         self.desktop.xdotool("key", "--delay", 50, *keys)
 
