@@ -115,6 +115,7 @@ public:
         for (const char* path : {"/proc/meminfo", "/proc/loadavg", "/proc/sys/kernel/threads-max",
                                  "/proc/sys/kernel/pid_max"})
             fds_[count_++] = ::open(path, O_RDONLY | O_CLOEXEC);
+        sendQueries();
     }
     ~RawReads()
     {
@@ -141,8 +142,6 @@ private:
     /// reply taken a tick later, looked for rather than slept for in poll().
     void queryClients()
     {
-        if (!asked_)
-            sendQueries();
         void* reply = nullptr;
         while (!xcb_poll_for_reply(x_, outstanding_[next_], &reply, nullptr))
             sched_yield();
@@ -157,7 +156,6 @@ private:
         for (unsigned int& sequence : outstanding_)
             sequence = xcb_res_query_clients(x_).sequence;
         xcb_flush(x_);
-        asked_ = true;
     }
 
     void read(int file, std::size_t size)
@@ -171,7 +169,6 @@ private:
     char buffer_[512];
     unsigned int outstanding_[2] = {0, 0};
     unsigned int next_ = 0;
-    bool asked_ = false;
 };
 
 /// Keeps the per-tick times and prints tick / floor at the end.

@@ -49,8 +49,6 @@ int XClientSlots::percent()
 {
     if (!canCount())
         return 0;
-    if (!asked_)
-        sendQueries();
     const Reply reply = takeReply(connection_, outstanding_[next_]);
     next_ = (next_ + 1) % ahead;
     if (next_ == 0)
@@ -71,12 +69,12 @@ void XClientSlots::sendQueries()
     // Sent at once and together: each write wakes the server, which may take
     // the processor from us there and then.
     xcb_flush(connection_);
-    asked_ = true;
 }
 
 bool XClientSlots::canCount()
 {
     // Asked once: a connection that breaks later fails its replies instead.
+    // The first two counts are asked for as soon as they can be.
     if (!checked_) {
         checked_ = true;
         if (!connection_ || xcb_connection_has_error(connection_))
@@ -84,8 +82,10 @@ bool XClientSlots::canCount()
         const xcb_query_extension_reply_t* extension =
             xcb_get_extension_data(connection_, &xcb_res_id);
         const xcb_setup_t* setup = xcb_get_setup(connection_);
-        if (extension && extension->present && setup)
+        if (extension && extension->present && setup) {
             resourceIdMask_ = setup->resource_id_mask;
+            sendQueries();
+        }
     }
     return resourceIdMask_.has_value();
 }

@@ -40,7 +40,6 @@ private:
     /// `outstanding_[next_]`.
     std::array<unsigned int, ahead> outstanding_{};
     std::size_t next_ = 0;
-    bool asked_ = false;
 };
 
 } // namespace kelvo
