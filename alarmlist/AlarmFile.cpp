@@ -1,7 +1,7 @@
 #include "alarmlist/AlarmFile.h"
 
 #include "alarmlist/AlarmFileFormat.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <algorithm>
 #include <cerrno>

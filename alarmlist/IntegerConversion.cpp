@@ -1,6 +1,6 @@
 #include "alarmlist/IntegerConversion.h"
 
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/ThresholdEntries.h"
+#include "alarmlist/ThresholdEntries.h"
 
 #include <string>
 #include <vector>

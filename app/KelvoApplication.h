@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ErrorReport.h"
+#include "platform/report/ErrorReport.h"
 
 #include <QApplication>
 

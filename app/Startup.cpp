@@ -3,9 +3,9 @@
 #include "alarmlist/AlarmFile.h"
 #include "app/KelvoApplication.h"
 #include "app/QuitOnSignal.h"
-#include "platform/ClassicLook.h"
-#include "platform/TrayPresence.h"
-#include "platform/XpmPicture.h"
+#include "platform/controls/ClassicLook.h"
+#include "platform/controls/XpmPicture.h"
+#include "platform/tray/TrayPresence.h"
 #include "window/TForm1.h"
 
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "app/StateWriter.h"
 
-#include "platform/ErrorReport.h"
-#include "platform/ProgressFill.h"
-#include "platform/TrayIcon.h"
+#include "platform/controls/ProgressFill.h"
+#include "platform/report/ErrorReport.h"
+#include "platform/tray/TrayIcon.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 

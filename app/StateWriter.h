@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StateLine.h"
+#include "core/StateLine.h"
 
 #include <string>
 

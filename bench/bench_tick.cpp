@@ -3,9 +3,9 @@
 // the same way, no parsing, no Qt). Prints tick / floor and the allocations a tick makes.
 // Needs an X display: xvfb-run -a build/bench/bench_tick
 #include "app/KelvoApplication.h"
-#include "platform/ClassicLook.h"
-#include "platform/LinuxReadings.h"
-#include "platform/TrayIcon.h"
+#include "platform/controls/ClassicLook.h"
+#include "platform/readings/LinuxReadings.h"
+#include "platform/tray/TrayIcon.h"
 #include "window/TForm1.h"
 
 #include <QTemporaryDir>
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir home;
     kelvo::FormSetup setup;
-    setup.sysinfo = std::make_unique<kelvo::LinuxReadings>();
+    setup.sysinfo = std::make_unique<kelvo::LinuxReadings>(std::getenv("DISPLAY"));
     setup.errorReport = &application.errorReport();
     setup.applicationTitle = kelvo::KelvoApplication::title();
     setup.alarmFilePath = [path = home.filePath(QStringLiteral("Alarm.dat")).toStdString()] {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "alarmlist/ThresholdEntries.h"
 #include "monitor/AlarmFlags.h"
-#include "monitor/ThresholdEntries.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "monitor/SamplingTick.h"
 
+#include "core/ReadingText.h"
 #include "monitor/Level.h"
-#include "monitor/ReadingText.h"
 #include "monitor/Tip.h"
 
 namespace kelvo {

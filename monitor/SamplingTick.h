@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ReadingsSource.h"
+#include "core/ReadingsSource.h"
 
 #include <string>
 

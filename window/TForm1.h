@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ReadingsSource.h"
 #include "monitor/AlarmFlags.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/SamplingTick.h"
-#include "platform/ReadingsSource.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 // A threshold entry's text as a hand-edited file may hold it.
 #include "alarmlist/IntegerConversion.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The /proc texts the readings come from, as any kernel may write them. The input
 // is also cut at NUL bytes into the three texts of the task reading.
-#include "platform/ProcParsers.h"
+#include "core/ProcParsers.h"
 
 #include <array>
 #include <cstddef>

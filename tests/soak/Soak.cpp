@@ -3,9 +3,9 @@
 // reloaded, and entries that make every tick fail for a while. Checks that
 // nothing crashes, that reports never pile up, and that memory stays flat.
 //   soak [ticks, default 1000000]
-#include "monitor/ReadingText.h"
-#include "platform/ErrorReport.h"
-#include "platform/ReadingsSource.h"
+#include "core/ReadingText.h"
+#include "core/ReadingsSource.h"
+#include "platform/report/ErrorReport.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"

@@ -1,7 +1,7 @@
 // Two copies of the program on one threshold file: one saving, one loading, at
 // the same moment, in two processes.
 #include "alarmlist/AlarmFile.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "alarmlist/AlarmFile.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <csignal>
 #include <cstdlib>

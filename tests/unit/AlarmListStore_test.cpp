@@ -1,5 +1,5 @@
 #include "alarmlist/AlarmListStore.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
+#include "core/KelvoError.h"
 #include "monitor/AlarmTest.h"
-#include "platform/KelvoError.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/CaptionGradient.h"
+#include "core/CaptionGradient.h"
 
 #include <gtest/gtest.h>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "platform/CaptionLayout.h"
+#include "core/CaptionLayout.h"
 
 #include <gtest/gtest.h>
 

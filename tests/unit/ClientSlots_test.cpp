@@ -1,5 +1,5 @@
-#include "platform/ClientSlots.h"
-#include "platform/FreePercent.h"
+#include "core/ClientSlots.h"
+#include "core/FreePercent.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

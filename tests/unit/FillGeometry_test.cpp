@@ -1,4 +1,4 @@
-#include "platform/FillGeometry.h"
+#include "core/FillGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "alarmlist/IntegerConversion.h"
-#include "platform/KelvoError.h"
+#include "core/KelvoError.h"
 
 #include <gtest/gtest.h>
 #include <string>

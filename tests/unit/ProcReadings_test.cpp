@@ -1,6 +1,6 @@
-#include "platform/MemoryPool.h"
-#include "platform/ProcParsers.h"
-#include "platform/TaskPool.h"
+#include "core/ProcParsers.h"
+#include "platform/readings/MemoryPool.h"
+#include "platform/readings/TaskPool.h"
 
 #include <cstdio>
 #include <fstream>

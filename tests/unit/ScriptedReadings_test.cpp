@@ -1,4 +1,4 @@
-#include "platform/ScriptedReadings.h"
+#include "platform/readings/ScriptedReadings.h"
 
 #include <cstdio>
 #include <fstream>

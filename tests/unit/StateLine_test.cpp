@@ -1,4 +1,4 @@
-#include "app/StateLine.h"
+#include "core/StateLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "core/ErrorText.h"
+#include "core/ReadingText.h"
 #include "monitor/Level.h"
-#include "monitor/ReadingText.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/Tip.h"
-#include "platform/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/ButtonGlyph.h"
+#include "platform/controls/ButtonGlyph.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "platform/CaptionBar.h"
+#include "platform/controls/CaptionBar.h"
 
 #include <QApplication>
 #include <QImage>

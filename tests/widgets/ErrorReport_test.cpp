@@ -1,4 +1,4 @@
-#include "platform/ErrorReport.h"
+#include "platform/report/ErrorReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "monitor/GaugeRule.h"
-#include "platform/GaugeIcon.h"
+#include "platform/tray/GaugeIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,6 @@
-#include "platform/ButtonGlyph.h"
-#include "platform/CaptionBar.h"
-#include "platform/ProgressFill.h"
+#include "platform/controls/ButtonGlyph.h"
+#include "platform/controls/CaptionBar.h"
+#include "platform/controls/ProgressFill.h"
 
 #include <QImage>
 #include <QPixmap>

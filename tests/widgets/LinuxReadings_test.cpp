@@ -1,6 +1,6 @@
 #include "XvfbServer.h"
-#include "monitor/ReadingText.h"
-#include "platform/LinuxReadings.h"
+#include "core/ReadingText.h"
+#include "platform/readings/LinuxReadings.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(LinuxReadings, ReadsThisMachine)
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
     const DisplayVariable display(server.display());
-    LinuxReadings readings;
+    LinuxReadings readings("");
     for (int i = 0; i < 2; ++i) {
         EXPECT_GT(readingValue(readings.freeSysRes()), 0);
         EXPECT_GT(readingValue(readings.freeUsrRes()), 0);
@@ -55,7 +55,7 @@ TEST(LinuxReadings, ReadsThisMachine)
 TEST(LinuxReadings, NoDisplayGivesZeroForGdi)
 {
     const DisplayVariable display(std::nullopt);
-    LinuxReadings readings;
+    LinuxReadings readings("");
     EXPECT_EQ(readings.freeGdiRes(), "0 %");
     EXPECT_NE(readings.freeSysRes(), "0 %");
 }

@@ -1,4 +1,4 @@
-#include "platform/ProgressFill.h"
+#include "platform/controls/ProgressFill.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/SunkenLabel.h"
+#include "platform/controls/SunkenLabel.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "XvfbServer.h"
-#include "platform/XClientSlots.h"
+#include "platform/readings/XClientSlots.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,0 +1,42 @@
+#include "core/ErrorText.h"
+
+#include <cstddef>
+
+namespace kelvo {
+
+namespace {
+
+constexpr std::size_t longestShown = 1000;
+constexpr std::size_t keptEachSide = 400;
+
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Cuts out the middle of a long text, on character boundaries.
+std::string shortened(const std::string& message)
+{
+    if (message.size() <= longestShown)
+        return message;
+    std::size_t headEnd = keptEachSide;
+    while (headEnd > 0 && isContinuation(message[headEnd]))
+        --headEnd;
+    std::size_t tailStart = message.size() - keptEachSide;
+    while (tailStart < message.size() && isContinuation(message[tailStart]))
+        ++tailStart;
+    return message.substr(0, headEnd) + "\u2026" + message.substr(tailStart);
+}
+
+} // namespace
+
+std::string reportText(std::string message)
+{
+    message = shortened(message);
+    // Any byte of a multi-byte UTF-8 character is above '.', as the character is.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+} // namespace kelvo
