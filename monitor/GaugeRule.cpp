@@ -30,12 +30,28 @@ GaugeColour gaugePixel(int level, int x, int y)
     if (isGridLine(x, y))
         return GaugeColour::Black;
     if (!isLit(level, y))
-        return GaugeColour::Transparent;
+        return GaugeColour::Unlit;
     if (y >= 13)
         return GaugeColour::Red;
     if (y >= 10)
         return GaugeColour::Yellow;
     return GaugeColour::Green;
+}
+
+GaugePlacement gaugePlacement(int side)
+{
+    const int factor = side > 0 ? side / gaugeSize : 0;
+    return {factor, (side - gaugeSize * factor) / 2};
+}
+
+GaugeColour gaugePixel(int level, int side, int x, int y)
+{
+    const GaugePlacement placement = gaugePlacement(side);
+    const int px = x - placement.offset;
+    const int py = y - placement.offset;
+    if (placement.factor == 0 || px < 0 || py < 0)
+        return GaugeColour::Transparent;
+    return gaugePixel(level, px / placement.factor, py / placement.factor);
 }
 
 } // namespace kelvo

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
-#include <utility>
 
 namespace kelvo {
 
@@ -17,6 +16,8 @@ QRgb argb(GaugeColour colour)
     switch (colour) {
     case GaugeColour::Black:
         return qRgb(0, 0, 0);
+    case GaugeColour::Unlit:
+        return qRgb(192, 192, 192);
     case GaugeColour::Red:
         return qRgb(255, 0, 0);
     case GaugeColour::Yellow:
@@ -29,15 +30,21 @@ QRgb argb(GaugeColour colour)
     return qRgba(0, 0, 0, 0);
 }
 
-// Paints the picture into a square of whole device pixels: whole-factor blocks
-// where the room allows, a smooth reduction below the picture's own size.
+// Draws the picture for each size it is asked for, in whole device pixels.
 class GaugeIconEngine : public QIconEngine {
 public:
-    explicit GaugeIconEngine(QImage image) : image_(std::move(image)) {}
+    explicit GaugeIconEngine(int level) : level_(level) {}
 
-    QIconEngine* clone() const override { return new GaugeIconEngine(image_); }
+    QIconEngine* clone() const override { return new GaugeIconEngine(level_); }
     QString key() const override { return QStringLiteral("KelvoGauge"); }
-    bool isNull() override { return image_.isNull(); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : gaugeOfferedSides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
@@ -52,38 +59,41 @@ public:
 private:
     QPixmap render(const QSize& size) const
     {
-        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        const QImage square = gaugeImage(level_, std::min(size.width(), size.height()));
+        if (square.size() == size)
+            return QPixmap::fromImage(square);
+        QImage canvas(size, QImage::Format_ARGB32);
         canvas.fill(Qt::transparent);
-        const int side = std::min(size.width(), size.height());
-        const int factor = side / gaugeSize;
-        const QImage scaled =
-            factor >= 1 ? image_.scaled(gaugeSize * factor, gaugeSize * factor)
-                        : image_.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPainter p(&canvas);
-        p.drawImage((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2,
-                    scaled);
+        p.drawImage((size.width() - square.width()) / 2, (size.height() - square.height()) / 2,
+                    square);
         p.end();
         return QPixmap::fromImage(canvas);
     }
 
-    QImage image_;
+    int level_;
 };
 
 } // namespace
 
-QImage gaugeImage(int level)
+QImage gaugeImage(int level, int side)
 {
-    QImage image(gaugeSize, gaugeSize, QImage::Format_ARGB32);
-    for (int y = 0; y < gaugeSize; ++y) {
-        for (int x = 0; x < gaugeSize; ++x)
-            image.setPixel(x, y, argb(gaugePixel(level, x, y)));
+    if (side < gaugeSize) {
+        return gaugeImage(level).scaled(side, side, Qt::IgnoreAspectRatio,
+                                        Qt::SmoothTransformation);
+    }
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = argb(gaugePixel(level, side, x, y));
     }
     return image;
 }
 
 QIcon gaugeIcon(int level)
 {
-    return QIcon(new GaugeIconEngine(gaugeImage(level)));
+    return QIcon(new GaugeIconEngine(level));
 }
 
 const std::array<QIcon, gaugeLevels>& gaugeIcons()

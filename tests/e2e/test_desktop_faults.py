@@ -7,15 +7,10 @@ import sys
 import time
 import unittest
 
+import gauge_pictures
 from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
-RED, YELLOW, GREEN = (255, 0, 0), (255, 255, 0), (0, 255, 0)
 SB_OK = (320 + 12, 68 + 12)
-
-
-def gauge_colours(level):
-    """How many red, yellow and green pixels the gauge of a level lights."""
-    return (14 * min(level, 2), 14 * min(max(level - 2, 0), 2), 14 * max(level - 4, 0))
 
 
 class DesktopFaults(unittest.TestCase):
@@ -37,17 +32,15 @@ class DesktopFaults(unittest.TestCase):
         with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
             return f.read()
 
-    def colours_at(self, desktop, kelvo, rect):
-        x, y, w, h = rect
-        scale = max(1, min(w, h) // 16)
+    def level_at(self, desktop, kelvo, rect):
+        """The level of the gauge shown in rect of the screen, or None."""
         shot = desktop.screenshot(os.path.join(kelvo.dir, "tray.png"))
-        pixels = [p for row in desktop.pixels(shot, x, y, w, h) for p in row]
-        return tuple(pixels.count(c) // (scale * scale) for c in (RED, YELLOW, GREEN))
+        return gauge_pictures.shown_level(desktop.pixels(shot, *rect))
 
     def gauge_shown(self, desktop, kelvo, level):
         """True once the tray shows the gauge of level where the state says the icon is."""
         rect = kelvo.state()["tray"]
-        return rect[2] > 0 and self.colours_at(desktop, kelvo, rect) == gauge_colours(level)
+        return rect[2] > 0 and self.level_at(desktop, kelvo, rect) == level
 
     def test_the_icon_comes_back_after_each_of_ten_tray_restarts(self):
         desktop = self.desktop()
@@ -96,7 +89,7 @@ class DesktopFaults(unittest.TestCase):
                       file=sys.stderr)
                 with open(kelvo.alarm_dat, "rb") as f:
                     self.assertEqual(f.read(), old)
-                wait_for(lambda: self.colours_at(desktop, kelvo, rect) == (0, 0, 0),
+                wait_for(lambda: self.level_at(desktop, kelvo, rect) is None,
                          "the icon gone from the tray")
 
     def test_the_x_server_going_away(self):

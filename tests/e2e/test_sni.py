@@ -7,6 +7,7 @@ import os
 import subprocess
 import unittest
 
+import gauge_pictures
 from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
 # Debian's python3-dbus and python3-gi belong to Debian's own interpreter.
@@ -63,12 +64,14 @@ class StatusNotifierTray(SessionBusTest):
         self.kelvo.set_readings(42, 79, 91)
         wait_for(lambda: self.sni("item", item)["ToolTip"][2] == "Sys:42 % User:79 % GDI:91 %",
                  "the new tip on the item")
-        # The gauge goes as pictures (width, height, ARGB bytes), none of them empty.
+        # The gauge of the new level goes as a picture (width, height, ARGB bytes) for
+        # each size a tray may draw, each in whole pixels: where it stands, how enlarged.
+        placed = {16: (0, 0, 1), 22: (3, 3, 1), 24: (4, 4, 1), 32: (0, 0, 2), 44: (6, 6, 2)}
         pictures = self.sni("item", item)["IconPixmap"]
-        self.assertTrue(pictures)
-        for width, height, data in pictures:
-            self.assertEqual(len(data), width * height * 4)
-            self.assertTrue(any(data))
+        self.assertEqual([(w, h) for w, h, _ in pictures], [(s, s) for s in placed])
+        for side, _, data in pictures:
+            rows = gauge_pictures.argb_rows(side, side, data)
+            self.assertEqual(gauge_pictures.find(rows, 4), placed[side], "%d px" % side)
 
         entries = [e["properties"] for e in self.sni("layout", item)["children"]]
         self.assertEqual([e.get("label", e.get("type")) for e in entries],

@@ -5,50 +5,20 @@ import signal
 import time
 import unittest
 
+import gauge_pictures
 from kelvo_desktop import DesktopTest, wait_for
-
-BLACK, RED, YELLOW, GREEN = (0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 0)
-LIT_ROWS = [14, 13, 11, 10, 8, 7, 5, 4, 2, 1]
-
-
-def expected_gauge(level):
-    """The gauge picture of a level, None where the tray's background shows through."""
-    rows = []
-    for y in range(16):
-        row = []
-        for x in range(16):
-            if x in (0, 15) or y % 3 == 0:
-                row.append(BLACK)
-            elif y in LIT_ROWS[:level]:
-                row.append(RED if y >= 13 else YELLOW if y >= 10 else GREEN)
-            else:
-                row.append(None)
-        rows.append(row)
-    return rows
 
 
 class Spine(DesktopTest):
     readings = (100, 80, 60)
 
-    def tray_picture(self):
-        x, y, w, h = self.kelvo.tray()
-        scale = max(1, min(w, h) // 16)
-        left, top = x + (w - 16 * scale) // 2, y + (h - 16 * scale) // 2
-        shot = self.desktop.screenshot(os.path.join(self.kelvo.dir, "tray.png"))
-        region = self.desktop.pixels(shot, left, top, 16 * scale, 16 * scale)
-        return [[region[r * scale][c * scale] for c in range(16)] for r in range(16)]
-
     def assert_gauge(self, level):
-        def matches():
-            picture = self.tray_picture()
-            for want_row, got_row in zip(expected_gauge(level), picture):
-                for want, got in zip(want_row, got_row):
-                    if want is not None and want != got:
-                        return False
-                    if want is None and got in (RED, YELLOW, GREEN):
-                        return False
-            return True
-        wait_for(matches, "the gauge of level %d in the tray" % level)
+        """Waits until the tray shows the gauge of level, in exact colours and whole pixels."""
+        def shown():
+            x, y, w, h = self.kelvo.tray()
+            shot = self.desktop.screenshot(os.path.join(self.kelvo.dir, "tray.png"))
+            return gauge_pictures.find(self.desktop.pixels(shot, x, y, w, h), level)
+        wait_for(shown, "the gauge of level %d in the tray" % level)
 
     def test_starts_hidden_with_the_icon_and_tip_in_the_tray(self):
         state = self.kelvo.wait_state(lambda s: s["ticks"] >= 1, "the first tick")

@@ -1,4 +1,5 @@
 #include "monitor/GaugeRule.h"
+#include "support/GaugePictures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -6,50 +7,72 @@
 namespace kelvo {
 namespace {
 
-// One letter per pixel: . transparent, # black, R red, Y yellow, G green.
-std::string picture(int level)
+// The character the written-out pictures use for a colour of the rule.
+char letter(GaugeColour colour)
 {
-    std::string rows;
-    for (int y = 0; y < gaugeSize; ++y) {
-        for (int x = 0; x < gaugeSize; ++x)
-            rows += ".#RYG"[static_cast<int>(gaugePixel(level, x, y))];
-        rows += '\n';
+    switch (colour) {
+    case GaugeColour::Black:
+        return '#';
+    case GaugeColour::Unlit:
+        return '-';
+    case GaugeColour::Red:
+        return 'R';
+    case GaugeColour::Yellow:
+        return 'Y';
+    case GaugeColour::Green:
+        return 'G';
+    case GaugeColour::Transparent:
+        break;
     }
-    return rows;
+    return ' ';
 }
 
-std::string row(char fill)
+TEST(GaugeRule, EveryLevelIsThePictureWrittenOut)
 {
-    return "#" + std::string(14, fill) + "#\n";
-}
-
-TEST(GaugeRule, LevelsLightOneCellRowEachFromTheBottom)
-{
-    const std::string line(16, '#');
-    // Cell rows from the top: 1, 2, 4, 5, 7, 8, 10, 11, 13, 14.
-    const char colours[10] = {'G', 'G', 'G', 'G', 'G', 'G', 'Y', 'Y', 'R', 'R'};
     for (int level = 0; level <= 10; ++level) {
-        std::string expected = line + "\n";
-        for (int cellRow = 0; cellRow < 10; ++cellRow) {
-            const bool lit = 10 - cellRow <= level;
-            expected += row(lit ? colours[cellRow] : '.');
-            if (cellRow % 2 == 1)
-                expected += line + "\n";
+        std::vector<std::string> rows;
+        for (int y = 0; y < gaugeSize; ++y) {
+            std::string row;
+            for (int x = 0; x < gaugeSize; ++x)
+                row += letter(gaugePixel(level, x, y));
+            rows.push_back(row);
         }
-        EXPECT_EQ(picture(level), expected) << "level " << level;
+        EXPECT_EQ(rows, test::gaugePicture(level)) << "level " << level;
     }
 }
 
-TEST(GaugeRule, SpotChecksFromTheTable)
+TEST(GaugeRule, NothingOutsideThePicture)
 {
-    EXPECT_EQ(gaugePixel(1, 5, 14), GaugeColour::Red);
-    EXPECT_EQ(gaugePixel(1, 5, 13), GaugeColour::Transparent);
-    EXPECT_EQ(gaugePixel(3, 7, 11), GaugeColour::Yellow);
-    EXPECT_EQ(gaugePixel(3, 7, 10), GaugeColour::Transparent);
-    EXPECT_EQ(gaugePixel(9, 1, 2), GaugeColour::Green);
-    EXPECT_EQ(gaugePixel(9, 1, 1), GaugeColour::Transparent);
-    EXPECT_EQ(gaugePixel(0, 0, 7), GaugeColour::Black);
-    EXPECT_EQ(gaugePixel(10, 15, 1), GaugeColour::Black);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {16, 5}, {5, 16}})
+        EXPECT_EQ(gaugePixel(10, x, y), GaugeColour::Transparent) << x << "," << y;
+}
+
+TEST(GaugeRule, PlacedByTheLargestWholeFactorCentred)
+{
+    struct Case {
+        int side, factor, offset;
+    };
+    for (const Case& c :
+         {Case{8, 0, 4}, Case{15, 0, 7}, Case{16, 1, 0}, Case{22, 1, 3}, Case{24, 1, 4},
+          Case{31, 1, 7}, Case{32, 2, 0}, Case{44, 2, 6}, Case{48, 3, 0}, Case{64, 4, 0}}) {
+        const GaugePlacement placement = gaugePlacement(c.side);
+        EXPECT_EQ(placement.factor, c.factor) << c.side;
+        EXPECT_EQ(placement.offset, c.offset) << c.side;
+    }
+}
+
+TEST(GaugeRule, APlacedPictureIsTheWrittenOneEnlarged)
+{
+    // 44 = gauge doubled with 6 transparent pixels around.
+    const std::vector<std::string>& picture = test::gaugePicture(3);
+    for (int y = 0; y < 44; ++y) {
+        for (int x = 0; x < 44; ++x) {
+            const bool inside = x >= 6 && x < 38 && y >= 6 && y < 38;
+            const char expected = inside ? picture[(y - 6) / 2][(x - 6) / 2] : ' ';
+            ASSERT_EQ(letter(gaugePixel(3, 44, x, y)), expected) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(gaugePixel(3, 8, 4, 4), GaugeColour::Transparent) << "too small to place";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "monitor/GaugeRule.h"
 #include "platform/tray/GaugeIcon.h"
+#include "support/GaugePictures.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -8,133 +8,104 @@
 namespace kelvo {
 namespace {
 
-QRgb expectedPixel(char c)
+// The written-out picture of a level, each pixel a factor x factor block, its
+// top-left corner at `at` on a transparent canvas.
+QImage expected(int level, QSize canvas, int factor, QPoint at)
 {
-    switch (c) {
-    case '#':
-        return qRgba(0, 0, 0, 255);
-    case 'R':
-        return qRgba(255, 0, 0, 255);
-    case 'Y':
-        return qRgba(255, 255, 0, 255);
-    case 'G':
-        return qRgba(0, 255, 0, 255);
-    default:
-        return qRgba(0, 0, 0, 0);
+    QImage image(canvas, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const std::vector<std::string>& rows = test::gaugePicture(level);
+    for (int y = 0; y < 16 * factor; ++y) {
+        for (int x = 0; x < 16 * factor; ++x) {
+            const test::Rgba c = test::gaugeColour(rows[y / factor][x / factor]);
+            image.setPixel(at.x() + x, at.y() + y, qRgba(c[0], c[1], c[2], c[3]));
+        }
     }
+    return image;
 }
 
-QRgb ruleColour(GaugeColour colour)
+QImage argb(const QImage& image)
 {
-    switch (colour) {
-    case GaugeColour::Black:
-        return expectedPixel('#');
-    case GaugeColour::Red:
-        return expectedPixel('R');
-    case GaugeColour::Yellow:
-        return expectedPixel('Y');
-    case GaugeColour::Green:
-        return expectedPixel('G');
-    case GaugeColour::Transparent:
-        break;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Where the first pixel that differs is, for a readable failure.
+std::string firstDifference(const QImage& got, const QImage& want)
+{
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.width()) + "x" + std::to_string(got.height());
+    for (int y = 0; y < want.height(); ++y) {
+        for (int x = 0; x < want.width(); ++x) {
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+        }
     }
-    return expectedPixel('.');
+    return "none";
 }
 
-QRgb pixelAt(const QImage& image, int x, int y)
-{
-    return image.convertToFormat(QImage::Format_ARGB32).pixel(x, y);
-}
-
-const char* const frame = "################";
-const char* const empty = "#..............#";
-const char* const red = "#RRRRRRRRRRRRRR#";
-const char* const yellow = "#YYYYYYYYYYYYYY#";
-const char* const green = "#GGGGGGGGGGGGGG#";
-
-TEST(GaugeIcon, ImagesOfSomeLevelsPixelByPixel)
+TEST(GaugeIcon, EverySizeIsTheWrittenPictureInWholePixels)
 {
     struct Case {
-        int level;
-        const char* rows[16];
+        QSize size;
+        int factor;
+        QPoint at;
     };
     const Case cases[] = {
-        {0,
-         {frame, empty, empty, frame, empty, empty, frame, empty, empty, frame, empty, empty, frame,
-          empty, empty, frame}},
-        {1,
-         {frame, empty, empty, frame, empty, empty, frame, empty, empty, frame, empty, empty, frame,
-          empty, red, frame}},
-        {5,
-         {frame, empty, empty, frame, empty, empty, frame, empty, green, frame, yellow, yellow,
-          frame, red, red, frame}},
-        {10,
-         {frame, green, green, frame, green, green, frame, green, green, frame, yellow, yellow,
-          frame, red, red, frame}},
+        {{16, 16}, 1, {0, 0}}, {{22, 22}, 1, {3, 3}}, {{24, 24}, 1, {4, 4}}, {{32, 32}, 2, {0, 0}},
+        {{44, 44}, 2, {6, 6}}, {{48, 48}, 3, {0, 0}}, {{64, 64}, 4, {0, 0}}, {{30, 22}, 1, {7, 3}},
     };
-    for (const Case& c : cases) {
-        const QImage image = gaugeImage(c.level);
-        ASSERT_EQ(image.size(), QSize(16, 16));
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x)
-                EXPECT_EQ(pixelAt(image, x, y), expectedPixel(c.rows[y][x]))
-                    << "level " << c.level << " at " << x << "," << y;
+    for (int level = 0; level <= 10; ++level) {
+        for (const Case& c : cases) {
+            const QImage got = argb(gaugeIcon(level).pixmap(c.size).toImage());
+            const QImage want = expected(level, c.size, c.factor, c.at);
+            EXPECT_EQ(got, want) << "level " << level << " at " << c.size.width() << "x"
+                                 << c.size.height() << ": " << firstDifference(got, want);
         }
     }
 }
 
-TEST(GaugeIcon, EveryLevelFollowsTheRule)
+TEST(GaugeIcon, OffersTheSidesDrawnForTrays)
+{
+    QList<QSize> sides;
+    for (int side : gaugeOfferedSides)
+        sides.append(QSize(side, side));
+    EXPECT_EQ(gaugeIcon(4).availableSizes(), sides);
+}
+
+// xfce4-panel and waybar scale the largest offered picture to their slot, most
+// often 22 px: halving it must give exactly the picture drawn for 22.
+TEST(GaugeIcon, TheLargestOfferedHalvesToThe22PixelPicture)
 {
     for (int level = 0; level <= 10; ++level) {
-        const QImage image = gaugeImage(level).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(image.pixel(x, y), ruleColour(gaugePixel(level, x, y)))
-                    << "level " << level << " at " << x << "," << y;
-        }
+        const QIcon icon = gaugeIcon(level);
+        const QSize largest = icon.availableSizes().constLast();
+        const QImage halved = argb(icon.pixmap(largest).toImage().scaled(
+            largest / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QImage want = argb(icon.pixmap(22, 22).toImage());
+        EXPECT_EQ(halved, want) << "level " << level << ": " << firstDifference(halved, want);
     }
 }
 
-TEST(GaugeIcon, ScalesByWholeFactorsWithoutBlur)
+TEST(GaugeIcon, BelowItsOwnSizeItIsReducedNotCut)
 {
-    const QImage source = gaugeImage(5).convertToFormat(QImage::Format_ARGB32);
-    const QImage doubled =
-        gaugeIcon(5).pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(doubled.size(), QSize(32, 32));
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(doubled.pixel(x, y), source.pixel(x / 2, y / 2)) << x << "," << y;
-    }
-}
-
-TEST(GaugeIcon, OddSizesKeepFactorOneCentred)
-{
-    const QImage source = gaugeImage(10).convertToFormat(QImage::Format_ARGB32);
-    const QImage image =
-        gaugeIcon(10).pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(image.size(), QSize(22, 22));
-    for (int y = 0; y < 22; ++y) {
-        for (int x = 0; x < 22; ++x) {
-            const bool inside = x >= 3 && x < 19 && y >= 3 && y < 19;
-            ASSERT_EQ(image.pixel(x, y), inside ? source.pixel(x - 3, y - 3) : 0u) << x << "," << y;
-        }
-    }
+    const QImage small = argb(gaugeIcon(10).pixmap(8, 8).toImage());
+    ASSERT_EQ(small.size(), QSize(8, 8));
+    EXPECT_GT(qAlpha(small.pixel(0, 0)), 0);
+    EXPECT_GT(qAlpha(small.pixel(7, 7)), 0);
 }
 
 TEST(GaugeIcon, PaintsInDevicePixels)
 {
-    QImage canvas(32, 32, QImage::Format_ARGB32);
+    QImage canvas(44, 44, QImage::Format_ARGB32);
     canvas.setDevicePixelRatio(2.0);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
-    gaugeIcon(3).paint(&painter, QRect(0, 0, 16, 16));
+    gaugeIcon(3).paint(&painter, QRect(0, 0, 22, 22));
     painter.end();
 
-    const QImage source = gaugeImage(3).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(canvas.pixel(x, y), source.pixel(x / 2, y / 2)) << x << "," << y;
-    }
+    canvas.setDevicePixelRatio(1.0);
+    const QImage want = expected(3, {44, 44}, 2, {6, 6});
+    EXPECT_EQ(canvas, want) << firstDifference(canvas, want);
 }
 
 TEST(GaugeIcon, ElevenIconsAreMadeOnce)
@@ -143,8 +114,7 @@ TEST(GaugeIcon, ElevenIconsAreMadeOnce)
     EXPECT_EQ(&icons, &gaugeIcons());
     for (int level = 0; level < gaugeLevels; ++level) {
         ASSERT_FALSE(icons[level].isNull());
-        EXPECT_EQ(icons[level].pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-                  gaugeImage(level).convertToFormat(QImage::Format_ARGB32))
+        EXPECT_EQ(argb(icons[level].pixmap(16, 16).toImage()), expected(level, {16, 16}, 1, {0, 0}))
             << level;
     }
 }
