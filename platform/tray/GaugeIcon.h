@@ -12,9 +12,8 @@ constexpr int gaugeLevels = 11;
 /// The sides of the pictures the icon offers a tray that asks which there are
 /// (the D-Bus tray sends exactly these). Trays that pick the nearest size find
 /// the usual ones drawn for them. Some trays (xfce4-panel, waybar) take the
-/// largest and scale it to their own size, and Qt always adds a picture above
-/// 22 px: the largest is 44, so that the common 22 px slot gets an exact
-/// halving of it.
+/// largest and scale it to their own size: the largest is 44, twice the common
+/// 22 px slot, so that halving it is exact.
 constexpr std::array<int, 5> gaugeOfferedSides = {16, 22, 24, 32, 44};
 
 /// The gauge picture of a level 0..10 in a square of the given side: enlarged by

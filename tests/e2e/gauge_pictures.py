@@ -53,9 +53,13 @@ def argb_rows(width, height, data):
     return [[pixel((row * width + col) * 4) for col in range(width)] for row in range(height)]
 
 
+# Row 1 first: it holds cells, so a plain black or light panel fails at once.
+_ROW_ORDER = [1, 0] + list(range(2, SIDE))
+
+
 def _matches(rows, level, x, y, factor):
-    for r, letters in enumerate(LETTERS[level]):
-        for c, letter in enumerate(letters):
+    for r in _ROW_ORDER:
+        for c, letter in enumerate(LETTERS[level][r]):
             want = COLOURS[letter]
             for dy in range(factor):
                 line = rows[y + r * factor + dy]
