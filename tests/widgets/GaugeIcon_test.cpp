@@ -64,11 +64,9 @@ TEST(GaugeIcon, EverySizeIsTheWrittenPictureInWholePixels)
     }
 }
 
-TEST(GaugeIcon, OffersTheSidesDrawnForTrays)
+TEST(GaugeIcon, OffersTheUsualSidesUpTo44)
 {
-    QList<QSize> sides;
-    for (int side : gaugeOfferedSides)
-        sides.append(QSize(side, side));
+    const QList<QSize> sides = {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {44, 44}};
     EXPECT_EQ(gaugeIcon(4).availableSizes(), sides);
 }
 
