@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install-time steps, run from cmake_install.cmake with KELVO_PACKAGING (this
 # folder) and KELVO_STAGING (a scratch folder in the build tree) set. Paths come
 # from the install command, so `cmake --install build --prefix DIR` needs no
