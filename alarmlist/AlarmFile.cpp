@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -170,23 +169,6 @@ bool readAll(int fd, std::string& bytes)
 }
 
 } // namespace
-
-std::string alarmFilePath()
-{
-    std::string program(PATH_MAX, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", program.data(), program.size());
-        // Without /proc the program's directory is unknown; the working directory stands in.
-        if (length < 0)
-            return "Alarm.dat";
-        if (static_cast<std::size_t>(length) < program.size()) {
-            program.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        program.resize(program.size() * 2);
-    }
-    return program.substr(0, program.rfind('/') + 1) + "Alarm.dat";
-}
 
 bool alarmFileExists(const std::string& path)
 {

@@ -5,10 +5,6 @@
 
 namespace kelvo {
 
-/// "Alarm.dat" in the directory of the running program file, worked out anew on
-/// every call.
-std::string alarmFilePath();
-
 /// Whether path names a regular file (a link is followed; a directory does not count).
 bool alarmFileExists(const std::string& path);
 

@@ -1,8 +1,20 @@
 #include "alarmlist/AlarmListStore.h"
 
 #include "alarmlist/AlarmFile.h"
+#include "core/KelvoError.h"
 
 namespace kelvo {
+
+namespace {
+
+// A relative path names a file whose place could not be found: it would land in
+// whatever directory the program was started from, so it is never used.
+bool located(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
+} // namespace
 
 std::vector<std::string> defaultAlarmList()
 {
@@ -11,7 +23,7 @@ std::vector<std::string> defaultAlarmList()
 
 void loadOrDefault(const std::string& path, ThresholdList& list)
 {
-    if (alarmFileExists(path)) {
+    if (located(path) && alarmFileExists(path)) {
         list.replaceAll(readAlarmFile(path));
         return;
     }
@@ -21,6 +33,8 @@ void loadOrDefault(const std::string& path, ThresholdList& list)
 
 void saveAlarmList(const std::string& path, const ThresholdEntries& list)
 {
+    if (!located(path))
+        throw KelvoError("Datei " + path + " kann nicht erstellt werden");
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(list.count()));
     for (int i = 0; i < list.count(); ++i)

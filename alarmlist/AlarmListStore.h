@@ -12,10 +12,13 @@ std::vector<std::string> defaultAlarmList();
 
 /// Replaces the list by the file's entries when the file exists; otherwise puts
 /// the default list into it and writes it to the file. Errors are thrown
-/// (KelvoError); a failed read leaves the list as it was.
+/// (KelvoError); a failed read leaves the list as it was. A relative path, which
+/// names a file whose place could not be found, counts as a missing file that
+/// cannot be created.
 void loadOrDefault(const std::string& path, ThresholdList& list);
 
-/// Writes the list, in its order, to the file.
+/// Writes the list, in its order, to the file; to a relative path never (the
+/// create error).
 void saveAlarmList(const std::string& path, const ThresholdEntries& list);
 
 } // namespace kelvo

@@ -24,5 +24,8 @@ int main(int argc, char** argv)
     edition.makeSysinfo = [] {
         return std::make_unique<kelvo::LinuxReadings>(applicationDisplay());
     };
+    // Alarm.dat beside the program, or in the user's configuration in a build for a
+    // system-wide install.
+    edition.alarmFilePlace = kelvo::AlarmFilePlace::KELVO_ALARM_FILE_PLACE;
     return kelvo::runKelvo(argc, argv, edition);
 }

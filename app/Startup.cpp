@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "alarmlist/AlarmFile.h"
 #include "app/KelvoApplication.h"
 #include "app/QuitOnSignal.h"
 #include "platform/controls/ClassicLook.h"
@@ -36,7 +35,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.sysinfo = edition.makeSysinfo();
     setup.errorReport = &application.errorReport();
     setup.applicationTitle = KelvoApplication::title();
-    setup.alarmFilePath = alarmFilePath;
+    setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     TForm1 form(std::move(setup));
     watchTrayPresence(&application);
     if (edition.watch)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarmlist/AlarmFilePath.h"
 #include "core/ReadingsSource.h"
 
 #include <functional>
@@ -16,6 +17,8 @@ struct Edition {
     std::function<std::unique_ptr<ReadingsSource>()> makeSysinfo;
     /// Called once the window exists, before the event loop runs.
     std::function<void(TForm1&, ErrorReport&)> watch;
+    /// Where "Alarm.dat" is kept.
+    AlarmFilePlace alarmFilePlace = AlarmFilePlace::BesideProgram;
 };
 
 /// The whole program: application object, hidden window with its tray icon, event

@@ -167,24 +167,6 @@ protected:
     std::string path_;
 };
 
-TEST(AlarmFilePath, IsAlarmDatBesideTheRunningProgram)
-{
-    const std::string path = alarmFilePath();
-    ASSERT_EQ(path.front(), '/');
-    const std::string suffix = "/Alarm.dat";
-    ASSERT_GT(path.size(), suffix.size());
-    ASSERT_EQ(path.substr(path.size() - suffix.size()), suffix);
-
-    const std::string dir = path.substr(0, path.size() - suffix.size());
-    struct stat running {};
-    struct stat beside {};
-    ASSERT_EQ(::stat("/proc/self/exe", &running), 0);
-    const std::string program = fs::read_symlink("/proc/self/exe").filename().string();
-    ASSERT_EQ(::stat((dir + "/" + program).c_str(), &beside), 0);
-    EXPECT_EQ(beside.st_ino, running.st_ino);
-    EXPECT_EQ(beside.st_dev, running.st_dev);
-}
-
 TEST_F(AlarmFileTest, ExistsOnlyForARegularFile)
 {
     putFile(dir_ + "/file", "10\r\n");

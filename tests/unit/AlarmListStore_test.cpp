@@ -136,5 +136,29 @@ TEST_F(AlarmListStoreTest, FileThatCannotBeOpenedLeavesTheList)
     EXPECT_EQ(fileBytes(path_), "50\r\n");
 }
 
+TEST_F(AlarmListStoreTest, RelativePathIsNeitherReadNorWritten)
+{
+    // The working directory holds a file of that name; it must stay untouched.
+    putFile(path_, "35\r\n");
+    const fs::path started = fs::current_path();
+    fs::current_path(dir_);
+    for (const auto& operation : {"load", "save"}) {
+        try {
+            if (operation == std::string("load"))
+                loadOrDefault("Alarm.dat", list_);
+            else
+                saveAlarmList("Alarm.dat", list_);
+            ADD_FAILURE() << operation << ": no error";
+        } catch (const KelvoError& error) {
+            EXPECT_EQ(std::string(error.what()), "Datei Alarm.dat kann nicht erstellt werden")
+                << operation;
+        }
+    }
+    fs::current_path(started);
+    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_EQ(fileBytes(path_), "35\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 } // namespace
 } // namespace kelvo
