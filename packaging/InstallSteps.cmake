@@ -4,15 +4,18 @@
 # from the install command, so `cmake --install build --prefix DIR` needs no
 # new configure.
 
-set(kelvo_id de.quorvel.Kelvo)
+set(kelvo_id de.quorvel.kelvo)
 set(kelvo_lib "${CMAKE_INSTALL_PREFIX}/lib/kelvo")
+include("${KELVO_PACKAGING}/DesktopEntry.cmake")
 
 # The desktop entry names the installed link by its full path: a bin folder made
 # by this install is not yet on the PATH of the running session.
 function(kelvo_install_entry destination autostart_line)
-  file(READ "${KELVO_PACKAGING}/${kelvo_id}.desktop.in" entry)
-  string(REPLACE "@KELVO_EXEC@" "${CMAKE_INSTALL_PREFIX}/bin/kelvo" entry "${entry}")
-  string(REPLACE "@KELVO_AUTOSTART@\n" "${autostart_line}" entry "${entry}")
+  kelvo_desktop_entry(entry "${KELVO_PACKAGING}/${kelvo_id}.desktop.in"
+                      "${CMAKE_INSTALL_PREFIX}/bin/kelvo" "${autostart_line}")
+  # An entry under the id as it was spelt before (de.quorvel.Kelvo) would show
+  # the program twice in the menu, or start it twice at login.
+  file(REMOVE "$ENV{DESTDIR}${destination}/de.quorvel.Kelvo.desktop")
   file(MAKE_DIRECTORY "${KELVO_STAGING}/${destination}")
   file(WRITE "${KELVO_STAGING}/${destination}/${kelvo_id}.desktop" "${entry}")
   file(INSTALL "${KELVO_STAGING}/${destination}/${kelvo_id}.desktop"

@@ -19,7 +19,7 @@ from kelvo_desktop import Desktop, wait_for  # noqa: E402
 
 BUILD = os.environ.get("KELVO_BUILD", "")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
-ID = "de.quorvel.Kelvo"
+ID = "de.quorvel.kelvo"
 DEFAULT_LIST = b"10\r\n20\r\n30\r\n40\r\n50\r\n"
 
 INSTALLED = sorted([
@@ -111,14 +111,17 @@ class PerUserInstall(unittest.TestCase):
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
 
         metainfo = os.path.join(self.prefix, "share", "metainfo", ID + ".metainfo.xml")
-        result = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo],
-                                capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # No issue at all, the pedantic ones included; without a web address in it
+        # the plain check needs no network either.
+        for options in ([], ["--pedantic", "--no-net"]):
+            result = subprocess.run(["appstreamcli", "validate"] + options + [metainfo],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertNotRegex(result.stdout, r"(?m)^[EWIP]: ", options)
         component = ElementTree.parse(metainfo).getroot()
         self.assertEqual(component.findtext("id"), ID)
         self.assertEqual(component.findtext("launchable"), ID + ".desktop")
-        self.assertTrue(component.findtext("screenshots/screenshot/image").endswith(
-            "/window-display.png"))
+        self.assertEqual(component.findtext("project_license"), "GPL-3.0-or-later")
 
     def test_autostart_component_goes_to_the_users_config(self):
         self.install()
