@@ -111,7 +111,7 @@ class PerUserInstall(unittest.TestCase):
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
 
         metainfo = os.path.join(self.prefix, "share", "metainfo", ID + ".metainfo.xml")
-        # No issue at all, the pedantic ones included; without a web address in it
+        # Nothing reported, pedantic remarks included; without a web address in it
         # the plain check needs no network either.
         for options in ([], ["--pedantic", "--no-net"]):
             result = subprocess.run(["appstreamcli", "validate"] + options + [metainfo],
