@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from kelvo_desktop import Kelvo, SharedDesktopTest
+from kelvo_desktop import KELVO, Kelvo, SharedDesktopTest
 
 DEFAULT_FILE = b"10\r\n20\r\n30\r\n40\r\n50\r\n"
 
@@ -26,6 +26,11 @@ def can_hide_proc():
     if os.geteuid() != 0 or not shutil.which("unshare"):
         return False
     return subprocess.run(without_proc("/", "true"), capture_output=True).returncode == 0
+
+
+def under_address_sanitizer():
+    with open(KELVO, "rb") as f:
+        return b"libasan.so" in f.read()
 
 
 @unittest.skipUnless(can_hide_proc(), "hiding /proc needs root and unshare")
@@ -52,6 +57,9 @@ class WithoutProc(SharedDesktopTest):
                 self.assertEqual(os.listdir(cwd), ["kelvo"])
                 kelvo.cleanup()
 
+    # AddressSanitizer finds the stack's bounds in /proc; without them it takes the
+    # create error's throw for a stack fault.
+    @unittest.skipIf(KELVO and under_address_sanitizer(), "AddressSanitizer needs /proc")
     def test_a_program_started_from_a_descriptor_writes_nowhere(self):
         # fexecve: the kernel names the program /dev/fd/N, which leads into the
         # missing /proc, so its directory cannot be found.
