@@ -1,4 +1,5 @@
 #include "alarmlist/AlarmFilePath.h"
+#include "support/ScratchDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,22 +84,15 @@ mode_t permissionsOf(const fs::path& path)
     return status.st_mode & 07777;
 }
 
+/// A scratch directory, and a umask that would let group and others in, so that
+/// the private mode of what is made shows.
 class UserConfigPath : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        oldMask_ = ::umask(022);
-    }
-    void TearDown() override
-    {
-        ::umask(oldMask_);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { oldMask_ = ::umask(022); }
+    void TearDown() override { ::umask(oldMask_); }
 
-    fs::path dir_;
+    ScratchDirectory scratch_{"kelvo-config"};
+    const fs::path& dir_ = scratch_.path();
     mode_t oldMask_ = 0;
 };
 
