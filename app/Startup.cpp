@@ -4,6 +4,7 @@
 #include "app/QuitOnSignal.h"
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/XpmPicture.h"
+#include "platform/tray/TrayIcon.h"
 #include "platform/tray/TrayPresence.h"
 #include "window/TForm1.h"
 
@@ -37,7 +38,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     TForm1 form(std::move(setup));
-    watchTrayPresence(&application);
+    watchTrayPresence(form.trayIcon(), &application);
     if (edition.watch)
         edition.watch(form, application.errorReport());
 

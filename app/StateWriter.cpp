@@ -26,8 +26,10 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     const QPoint client = form.clientArea().mapToGlobal(QPoint(0, 0));
     state.clientX = client.x();
     state.clientY = client.y();
-    const QRect tray = form.trayIcon().systemTrayIcon().geometry();
+    const QRect tray = form.trayIcon().xembedGeometry();
     state.tray = {tray.x(), tray.y(), tray.width(), tray.height()};
+    state.trayProtocol = form.trayIcon().protocol();
+    state.trayItem = form.trayIcon().itemAddress();
     return state;
 }
 

@@ -77,6 +77,10 @@ std::string stateLine(const StateSnapshot& state)
     appendNumber(out, state.clientY);
     out += "],\"tray\":";
     appendList(out, state.tray, appendInt);
+    out += ",\"trayProtocol\":";
+    appendString(out, state.trayProtocol);
+    out += ",\"trayItem\":";
+    appendString(out, state.trayItem);
     out += '}';
     return out;
 }

@@ -19,8 +19,13 @@ struct StateSnapshot {
     std::vector<std::string> errors;
     int clientX = 0;
     int clientY = 0;
-    /// Where the tray shows the icon: x, y, width, height; zeros while it is not shown.
+    /// Where an XEmbed tray shows the icon: x, y, width, height; zeros while none
+    /// shows it (a tray that speaks D-Bus places the icon itself and tells nobody).
     std::array<int, 4> tray{};
+    /// "dbus" or "xembed": the protocol that carries the icon; empty until known.
+    std::string trayProtocol;
+    /// "service/path" of the D-Bus item once a tray's watcher has taken it.
+    std::string trayItem;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order.

@@ -2,19 +2,30 @@
 
 #include "monitor/Tip.h"
 #include "platform/tray/GaugeIcon.h"
-#include "platform/tray/TrayProtocol.h"
+#include "platform/tray/StatusNotifierItem.h"
+#include "platform/tray/StatusNotifierWatch.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QStyleHints>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace kelvo {
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent), tray_(this)
+TrayIcon::TrayIcon(QObject* parent)
+    : QObject(parent), watch_(new StatusNotifierWatch(QDBusConnection::sessionBus(), this)),
+      item_(new StatusNotifierItem(QDBusConnection::sessionBus(), this)),
+      xembedPossible_(qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr),
+      gate_(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()))
 {
-    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
-    // Asked now, while Qt makes the same choice for this icon.
-    viaDBus_ = trayIconsUseDBus();
+    clock_.start();
+    connect(watch_, &StatusNotifierWatch::changed, this, &TrayIcon::route);
+    connect(item_, &StatusNotifierItem::registrationChanged, this, &TrayIcon::trayChanged);
+    connect(item_, &StatusNotifierItem::activated, this, &TrayIcon::activatedOverDBus);
 }
+
+TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::setHint(const std::string& hint)
 {
@@ -24,7 +35,10 @@ void TrayIcon::setHint(const std::string& hint)
     hint_ = hint;
     if (shownChanged) {
         const auto shown = shownTip(hint_);
-        tray_.setToolTip(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+        shownTip_ = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+        item_->setToolTip(shownTip_);
+        if (xembed_)
+            xembed_->setToolTip(shownTip_);
     }
 }
 
@@ -34,27 +48,99 @@ void TrayIcon::setPicture(int level)
     if (level == picture_ || level < 0 || level >= static_cast<int>(pictures.size()))
         return;
     picture_ = level;
-    tray_.setIcon(pictures[static_cast<size_t>(level)]);
+    item_->setIcon(pictures[static_cast<size_t>(level)]);
+    if (xembed_)
+        xembed_->setIcon(pictures[static_cast<size_t>(level)]);
 }
 
 void TrayIcon::setPopupMenu(QMenu* menu)
 {
     menu_ = menu;
-    tray_.setContextMenu(menu);
+    item_->setMenu(*menu);
+    if (xembed_)
+        xembed_->setContextMenu(menu);
 }
 
 void TrayIcon::show()
 {
-    tray_.show();
+    shown_ = true;
+    route();
 }
 
-void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
+bool TrayIcon::dbusTrayPresent() const
 {
-    // Only a double-click does something: it carries out the menu's default item.
-    // The D-Bus protocol has no double-click: the tray sends its click on the item
-    // as Activate, which arrives as a Trigger and stands for it.
-    const auto carryOut = viaDBus_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
-    if (reason != carryOut || menu_ == nullptr)
+    return watch_->hostPresent();
+}
+
+std::string TrayIcon::protocol() const
+{
+    if (!shown_ || !watch_->known())
+        return {};
+    return viaDBus_ ? "dbus" : "xembed";
+}
+
+QRect TrayIcon::xembedGeometry() const
+{
+    return xembed_ && xembed_->isVisible() ? xembed_->geometry() : QRect();
+}
+
+std::string TrayIcon::itemAddress() const
+{
+    return item_->address().toStdString();
+}
+
+void TrayIcon::route()
+{
+    if (!shown_ || !watch_->known())
+        return;
+    bool viaDBus = watch_->hostPresent() || !xembedPossible_;
+    // Qt decides once, at its first tray icon, whether its icons go over D-Bus
+    // (when a tray that speaks it is there) and keeps to that. Its icon is made
+    // for XEmbed only, so it is made only when the watcher, asked right then,
+    // has no tray either; Qt's look comes a moment later.
+    if (!viaDBus && !xembed_)
+        viaDBus = watch_->askHostNow();
+    viaDBus_ = viaDBus;
+    if (viaDBus) {
+        if (xembed_)
+            xembed_->hide();
+        if (!item_->published() || item_->registeredWith() != watch_->watcher())
+            item_->publish(watch_->watcher());
+    } else {
+        item_->withdraw();
+        showOverXEmbed();
+    }
+    emit trayChanged();
+}
+
+void TrayIcon::showOverXEmbed()
+{
+    if (!xembed_) {
+        xembed_ = std::make_unique<QSystemTrayIcon>();
+        if (picture_ >= 0)
+            xembed_->setIcon(gaugeIcons()[static_cast<size_t>(picture_)]);
+        xembed_->setToolTip(shownTip_);
+        xembed_->setContextMenu(menu_);
+        connect(xembed_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::activatedOverXEmbed);
+    }
+    xembed_->show();
+}
+
+void TrayIcon::activatedOverXEmbed(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        carryOutDefault();
+}
+
+void TrayIcon::activatedOverDBus()
+{
+    if (gate_.take(std::chrono::milliseconds(clock_.elapsed())))
+        carryOutDefault();
+}
+
+void TrayIcon::carryOutDefault()
+{
+    if (menu_ == nullptr)
         return;
     QAction* item = menu_->defaultAction();
     if (item != nullptr && item->isEnabled())

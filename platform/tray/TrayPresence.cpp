@@ -1,6 +1,6 @@
 #include "platform/tray/TrayPresence.h"
 
-#include "platform/tray/TrayProtocol.h"
+#include "platform/tray/TrayIcon.h"
 #include "platform/tray/TraySelection.h"
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-TrayPresence::TrayPresence(std::function<bool()> available,
+TrayPresence::TrayPresence(std::function<std::optional<bool>()> available,
                            std::function<void(const std::string&)> say, QObject* parent)
     : QObject(parent), available_(std::move(available)), say_(std::move(say))
 {
@@ -21,11 +21,16 @@ TrayPresence::TrayPresence(std::function<bool()> available,
 
 void TrayPresence::check()
 {
-    const bool present = available_();
-    // Once a tray is there, Qt itself brings the icon back after a tray restart;
+    const std::optional<bool> known = available_();
+    if (!known)
+        return;
+    const bool present = *known;
+    // Once a tray is there, the icon comes back by itself after a tray restart;
     // asking the X server every second from then on would only cost wake-ups.
     if (present)
         timer_.stop();
+    else if (!timer_.isActive())
+        timer_.start();
     if (present == present_)
         return;
     present_ = present;
@@ -34,13 +39,19 @@ void TrayPresence::check()
                    "as soon as one starts");
 }
 
-TrayPresence* watchTrayPresence(QObject* parent)
+TrayPresence* watchTrayPresence(const TrayIcon& icon, QObject* parent)
 {
-    return new TrayPresence(
+    auto* presence = new TrayPresence(
         // Not QSystemTrayIcon::isSystemTrayAvailable(): that builds a platform tray
-        // icon at every call, and on D-Bus desktops leaves some of it behind.
-        [] { return trayIconsUseDBus() || xembedTrayPresent(); },
+        // icon at every call, and would settle Qt's choice of tray protocol.
+        [&icon]() -> std::optional<bool> {
+            if (icon.protocol().empty())
+                return std::nullopt;
+            return icon.dbusTrayPresent() || xembedTrayPresent();
+        },
         [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }, parent);
+    QObject::connect(&icon, &TrayIcon::trayChanged, presence, &TrayPresence::check);
+    return presence;
 }
 
 } // namespace kelvo

@@ -5,9 +5,13 @@ python3-dbus and python3-gi.
     sni.py watch [--no-host]   a StatusNotifierWatcher stand-in: owns
                                org.kde.StatusNotifierWatcher, keeps the items that
                                register and says whether a host (a tray that shows
-                               them) is there; --no-host: none, as before a tray
-                               has come up. Prints "ready" once it owns the name.
+                               them) is there; --no-host: none until one registers,
+                               as before a tray has come up. Prints "ready" once it
+                               owns the name.
+    sni.py host                a host that registers with the watcher and stays
+                               until ended. Prints "ready" once registered.
     sni.py items               the registered items, "service/path", as JSON
+    sni.py watcher             the watcher's properties as JSON; fails without one
     sni.py item ITEM           the item's properties as JSON
     sni.py layout ITEM         the item's menu (com.canonical.dbusmenu) as JSON
     sni.py activate ITEM       a left click on the item, as a tray sends it
@@ -37,6 +41,7 @@ INTROSPECTION = """<node>
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
     <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
   <interface name="org.freedesktop.DBus.Properties">
     <method name="Get">
@@ -59,6 +64,7 @@ class Watcher(dbus.service.Object):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.bus = bus
         self.host = host
+        self.hosts = set()
         self.items = []
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
                                 "org.freedesktop.DBus", "org.freedesktop.DBus",
@@ -76,9 +82,9 @@ class Watcher(dbus.service.Object):
             self.items.append(item)
             self.StatusNotifierItemRegistered(item)
 
-    @dbus.service.method(WATCHER, in_signature="s")
-    def RegisterStatusNotifierHost(self, service):
-        self.host = True
+    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
+    def RegisterStatusNotifierHost(self, service, sender):
+        self.hosts.add(sender)
         self.StatusNotifierHostRegistered()
 
     @dbus.service.signal(WATCHER, signature="s")
@@ -93,9 +99,13 @@ class Watcher(dbus.service.Object):
     def StatusNotifierHostRegistered(self):
         pass
 
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostUnregistered(self):
+        pass
+
     def values(self):
         return {"RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-                "IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
+                "IsStatusNotifierHostRegistered": dbus.Boolean(self.host or bool(self.hosts)),
                 "ProtocolVersion": dbus.Int32(0)}
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
@@ -107,9 +117,12 @@ class Watcher(dbus.service.Object):
         return self.values()
 
     def owner_changed(self, name, old, new):
-        # An item goes when its connection leaves the bus.
+        # An item or a host goes when its connection leaves the bus.
         if new:
             return
+        if name in self.hosts:
+            self.hosts.remove(name)
+            self.StatusNotifierHostUnregistered()
         for item in [i for i in self.items if i.startswith(name + "/")]:
             self.items.remove(item)
             self.StatusNotifierItemUnregistered(item)
@@ -123,6 +136,15 @@ def watch(host):
     print("ready", flush=True)
     GLib.MainLoop().run()
     del watcher, name
+
+
+def host():
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    bus.get_object(WATCHER, "/StatusNotifierWatcher").RegisterStatusNotifierHost(
+        bus.get_unique_name(), dbus_interface=WATCHER)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
 
 
 def plain(value):
@@ -157,10 +179,16 @@ def main(args):
     if args[0] == "watch":
         watch(host="--no-host" not in args[1:])
         return
+    if args[0] == "host":
+        host()
+        return
     bus = dbus.SessionBus()
     if args[0] == "items":
         watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
         result = watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)
+    elif args[0] == "watcher":
+        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+        result = watcher.GetAll(WATCHER, dbus_interface=PROPERTIES)
     elif args[0] == "item":
         result = item_object(bus, args[1]).GetAll("org.kde.StatusNotifierItem",
                                                   dbus_interface=PROPERTIES)

@@ -29,8 +29,8 @@ class SessionBusTest(unittest.TestCase):
         bus = self.background(["dbus-daemon", "--session", "--nofork", "--print-address"])
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
         self.assertTrue(self.env["DBUS_SESSION_BUS_ADDRESS"], "the session bus has no address")
-        watcher = self.background(SNI + self.watcher)
-        self.assertEqual(watcher.stdout.readline().strip(), b"ready")
+        self.watcher_process = self.background(SNI + self.watcher)
+        self.assertEqual(self.watcher_process.stdout.readline().strip(), b"ready")
         self.kelvo = Kelvo(self.desktop, (85, 79, 91))
         self.addCleanup(self.kelvo.cleanup)
         self.kelvo.start()
@@ -80,6 +80,23 @@ class StatusNotifierTray(SessionBusTest):
         # Through D-Bus only: nothing is embedded in the XEmbed tray as well.
         self.assertEqual(self.kelvo.state()["tray"][2:], [0, 0])
 
+    def test_a_tick_sends_only_what_changed(self):
+        item = self.item()
+        wait_for(lambda: self.sni("item", item)["ToolTip"][2] == TIP, "the tip on the item")
+        monitor = self.background(["dbus-monitor", "--session", "--profile",
+                                   "type=signal,interface=org.kde.StatusNotifierItem"])
+        self.kelvo.wait_ticks(3)
+        self.kelvo.set_readings(84, 79, 91)  # the tip changes, the gauge stays at 8
+        self.kelvo.wait_state(lambda s: s["tip"].startswith("Sys:84 "), "the new tip")
+        self.kelvo.wait_ticks(3)
+        self.kelvo.set_readings(74, 79, 91)  # both change
+        self.kelvo.wait_state(lambda s: s["level"] == 7, "the new level")
+        self.kelvo.wait_ticks(3)
+        monitor.terminate()
+        members = [line.split()[-1] for line in monitor.stdout.read().decode().splitlines()
+                   if line.startswith("sig") and "org.kde.StatusNotifierItem" in line]
+        self.assertEqual(members, ["NewToolTip", "NewToolTip", "NewIcon"])
+
     def test_activate_shows_and_hides_the_window(self):
         item = self.item()
         self.sni("activate", item)
@@ -114,6 +131,50 @@ class WatcherWithoutTray(SessionBusTest):
         self.assertFalse(self.kelvo.state()["visible"])
         self.kelvo.double_click_tray()
         self.kelvo.wait_state(lambda s: s["visible"], "the window shown by a double-click")
+
+
+class TrayThatComesAndGoes(SessionBusTest):
+    """What no real panel here shows on its own: a tray that speaks D-Bus coming
+    to a desktop whose icon sits in the XEmbed tray, going again, and a watcher
+    that restarts."""
+
+    watcher = ["watch", "--no-host"]
+
+    def over_xembed(self):
+        state = self.kelvo.wait_state(lambda s: s["trayProtocol"] == "xembed"
+                                      and s["tray"][2] > 0, "the icon in the XEmbed tray")
+        self.assertEqual(state["trayItem"], "")
+        wait_for(lambda: self.sni("items") == [], "no item with the watcher")
+
+    def over_dbus(self):
+        state = self.kelvo.wait_state(lambda s: s["trayProtocol"] == "dbus" and s["trayItem"]
+                                      and s["tray"] == [0, 0, 0, 0], "the icon over D-Bus alone")
+        wait_for(lambda: self.sni("items") == [state["trayItem"]], "the item with the watcher")
+        wait_for(lambda: self.sni("item", state["trayItem"])["ToolTip"][2] == TIP, "the tip")
+        return state["trayItem"]
+
+    def test_icon_moves_to_a_dbus_tray_and_back(self):
+        self.over_xembed()
+        host = self.background(SNI + ["host"])
+        self.assertEqual(host.stdout.readline().strip(), b"ready")
+        self.over_dbus()
+        host.terminate()
+        self.over_xembed()
+        # The single click is a D-Bus tray's; here the double-click works again.
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown by a double-click")
+
+    def test_item_registers_again_with_a_restarted_watcher(self):
+        host = self.background(SNI + ["host"])
+        self.assertEqual(host.stdout.readline().strip(), b"ready")
+        self.over_dbus()
+        self.watcher_process.terminate()
+        self.watcher_process.wait(10)
+        watcher = self.background(SNI + ["watch"])
+        self.assertEqual(watcher.stdout.readline().strip(), b"ready")
+        item = self.over_dbus()
+        self.sni("activate", item)
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown by a click")
 
 
 if __name__ == "__main__":

@@ -18,12 +18,15 @@ TEST(StateLine, HasTheKeysInOrder)
     state.errors = {"'' ist kein gültiger Integerwert."};
     state.clientX = 443;
     state.clientY = 351;
+    state.trayProtocol = "dbus";
+    state.trayItem = "org.kde.StatusNotifierItem-7-1/StatusNotifierItem";
     EXPECT_EQ(stateLine(state),
               "{\"ticks\":3,\"visible\":true,\"mode\":\"display\","
               "\"tip\":\"Sys:85 % User:79 % GDI:91 %\",\"level\":8,\"meters\":[85,79,91],"
               "\"entries\":[\"10\",\"20\"],\"flags\":[5],"
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
-              "\"tray\":[0,0,0,0]}");
+              "\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
+              "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\"}");
 }
 
 TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace kelvo {
+
+/// Makes one toggle of a user's gesture on a D-Bus tray icon. The protocol has
+/// no double-click: a tray sends Activate for every click (xfce, MATE: one a
+/// click, Plasma: two for a double-click) or for every press (waybar: three for
+/// a double-click). A call that comes within the double-click interval after
+/// the one that was taken belongs to the same gesture and is dropped.
+class ActivationGate {
+public:
+    explicit ActivationGate(std::chrono::milliseconds doubleClickInterval)
+        : interval_(doubleClickInterval)
+    {}
+
+    /// Whether an Activate that arrives at now (a monotonic clock) is carried out.
+    bool take(std::chrono::milliseconds now);
+
+private:
+    std::chrono::milliseconds interval_;
+    std::optional<std::chrono::milliseconds> taken_;
+};
+
+} // namespace kelvo

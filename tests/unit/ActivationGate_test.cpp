@@ -1,0 +1,45 @@
+#include "monitor/ActivationGate.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kelvo {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Gesture {
+    const char* what;
+    std::vector<int> activates; // arrival times in ms
+    std::vector<bool> taken;
+};
+
+// What real trays send for a user's clicks, with a double-click interval of 400 ms.
+const Gesture gestures[] = {
+    {"one click", {1000}, {true}},
+    {"xfce, MATE: a double-click, two calls 74 ms apart", {1000, 1074}, {true, false}},
+    {"Plasma: a double-click, two calls 126 ms apart", {1000, 1126}, {true, false}},
+    {"waybar: press, press, double-press", {1000, 1090, 1091}, {true, false, false}},
+    {"two single clicks, a second apart", {1000, 2000}, {true, true}},
+    {"two double-clicks, a second apart", {1000, 1074, 2000, 2074}, {true, false, true, false}},
+    {"a call just inside the interval", {1000, 1399}, {true, false}},
+    {"a call at the end of the interval starts a new gesture", {1000, 1400}, {true, true}},
+    {"the interval counts from the call taken, not the last one dropped",
+     {1000, 1300, 1450},
+     {true, false, true}},
+    {"the first call at time zero is taken", {0, 100}, {true, false}},
+};
+
+TEST(ActivationGate, OneToggleForEachGestureOfRealTrays)
+{
+    for (const Gesture& gesture : gestures) {
+        ActivationGate gate(milliseconds(400));
+        std::vector<bool> taken;
+        for (int at : gesture.activates)
+            taken.push_back(gate.take(milliseconds(at)));
+        EXPECT_EQ(taken, gesture.taken) << gesture.what;
+    }
+}
+
+} // namespace
+} // namespace kelvo
