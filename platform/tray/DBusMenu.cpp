@@ -55,8 +55,8 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
     return 1;
 }
 
-DBusMenuItemList DBusMenu::GetGroupProperties(const QList<int>& ids,
-                                              const QStringList& propertyNames)
+QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,
+                                                 const QStringList& propertyNames)
 {
     DBusMenuItemList items;
     for (int id : ids) {
@@ -87,7 +87,7 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)
     click(id, eventId);
 }
 
-QList<int> DBusMenu::EventGroup(const DBusMenuEventList& events)
+QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events)
 {
     QList<int> idErrors;
     for (const DBusMenuEvent& event : events) {

@@ -34,10 +34,10 @@ public:
 public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    kelvo::DBusMenuLayout& layout);
-    kelvo::DBusMenuItemList GetGroupProperties(const QList<int>& ids,
-                                               const QStringList& propertyNames);
+    QList<kelvo::DBusMenuItem> GetGroupProperties(const QList<int>& ids,
+                                                  const QStringList& propertyNames);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
-    QList<int> EventGroup(const kelvo::DBusMenuEventList& events);
+    QList<int> EventGroup(const QList<kelvo::DBusMenuEvent>& events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 

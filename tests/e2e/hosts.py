@@ -7,7 +7,7 @@ A host is a small class; a test runs the same cases over a table of them:
     host.open()                 # window manager, then the panel, until its tray is up
     host.stop(); host.start()   # the panel alone (a restart, or a tray that comes late)
     host.item(kelvo)            # the item's "service/path" on a D-Bus tray, else None
-    host.find_gauge(shot)       # where the gauge is drawn: (left, top, scale) or None
+    host.find_gauge(kelvo, shot)  # where the gauge is drawn: (left, top, scale) or None
     host.click(x, y, count)     # real clicks of the pointer at a place on the screen
     host.close()                # everything the host started, helpers included
 
@@ -95,6 +95,7 @@ class Host:
 
     name = ""
     protocol = "xembed"
+    crisp = True
     window_manager = ["xfwm4", "--compositor=off"]
     packages = ()  # the commands the host needs, to skip cleanly where one is missing
 
@@ -201,33 +202,65 @@ class Host:
         """The rows of the screen (top, bottom) the panel takes."""
         raise NotImplementedError
 
+    def tray_columns(self):
+        """The columns (left, right) of the panel where its tray is: the right half
+        here, away from task buttons, which show the window's own icon."""
+        width = int(self.desktop.screen.split("x")[0])
+        return width // 2, width
+
+    def tray_area(self, kelvo):
+        """Where to look for Kelvo's icon: (left, top, right, bottom). An XEmbed
+        tray has Qt tell where it put the icon; a D-Bus tray places the item
+        itself, somewhere in its part of the panel."""
+        if self.protocol == "xembed":
+            x, y, w, h = kelvo.state()["tray"]
+            if w > 0:
+                return x, y, x + w, y + h
+        top, bottom = self.strip()
+        left, right = self.tray_columns()
+        return left, top, right, bottom
+
     def screenshot(self, path):
         return self.desktop.screenshot(path)
 
-    def find_gauge(self, shot):
+    def lit(self, kelvo, shot):
+        """The gauge's lit pixels where the icon is: {(x, y): colour}, by the
+        colour they come nearest to, so that a blurred gauge is found too."""
+        left, top, right, bottom = self.tray_area(kelvo)
+        region = self.desktop.pixels(shot, left, top, right - left, bottom - top)
+        found = {}
+        for y, row in enumerate(region):
+            for x, (r, g, b) in enumerate(row):
+                if b < 90 and r > 190 and g > 190:
+                    found[(left + x, top + y)] = YELLOW
+                elif b < 90 and r > 190 and g < 90:
+                    found[(left + x, top + y)] = RED
+                elif b < 90 and g > 190 and r < 90:
+                    found[(left + x, top + y)] = GREEN
+        return found
+
+    def find_gauge(self, kelvo, shot):
         """Where the gauge of a level 1..10 is drawn in the panel: (left, top, scale)
-        of its 16 x 16 picture, None if no gauge of clean colours is there."""
-        top, bottom = self.strip()
-        width = int(self.desktop.screen.split("x")[0])
-        region = self.desktop.pixels(shot, 0, top, width, bottom - top)
-        lit = [(x, y) for y, row in enumerate(region) for x, colour in enumerate(row)
-               if colour in (RED, YELLOW, GREEN)]
+        of its 16 x 16 picture, None if there is none."""
+        lit = self.lit(kelvo, shot)
         if not lit:
             return None
         left = min(x for x, _ in lit)
         right = max(x for x, _ in lit)
         lowest = max(y for _, y in lit)
-        scale = (right - left + 1) // 14
-        if scale < 1 or (right - left + 1) % 14:
-            return None
-        return left - scale, top + lowest + 1 - 15 * scale, scale
+        scale = max(1, round((right - left + 1) / 14))
+        return left - scale, lowest + 1 - 15 * scale, scale
 
-    def gauge_matches(self, shot, level):
+    def gauge_matches(self, kelvo, shot, level):
         """Whether the panel shows the gauge of this level, each of its 16 x 16 pixels a
-        whole square of one clean colour."""
-        found = self.find_gauge(shot)
+        whole square of one clean colour; in a panel that blurs it (crisp False), the
+        colours of its lit cells."""
+        found = self.find_gauge(kelvo, shot)
         if found is None:
             return False
+        if not self.crisp:
+            want = {colour for row in expected_gauge(level) for colour in row} - {None, BLACK}
+            return set(self.lit(kelvo, shot).values()) == want
         left, top, scale = found
         region = self.desktop.pixels(shot, left, top, 16 * scale, 16 * scale)
         for r, want_row in enumerate(expected_gauge(level)):
@@ -243,8 +276,8 @@ class Host:
                     return False
         return True
 
-    def gauge_centre(self, shot):
-        found = self.find_gauge(shot)
+    def gauge_centre(self, kelvo, shot):
+        found = self.find_gauge(kelvo, shot)
         if found is None:
             return None
         left, top, scale = found
@@ -261,6 +294,9 @@ class XfcePanel(Host):
 
     name = "xfce4-panel"
     protocol = "dbus"
+    # It scales the largest picture the item offers to its icon size, 64 to 22
+    # pixels here, which blurs the gauge's lines.
+    crisp = False
     packages = ("xfce4-panel", "xfwm4")
     icon_size = 16
 
@@ -334,6 +370,9 @@ class LxqtPanel(Host):
     def strip(self):
         height = int(self.desktop.screen.split("x")[1])
         return height - 32, height
+
+    def tray_columns(self):
+        return 0, int(self.desktop.screen.split("x")[0]) // 2
 
 
 class Tint2(Host):

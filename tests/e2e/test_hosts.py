@@ -56,9 +56,9 @@ class HostCases:
                          "the icon over " + self.host.protocol)
         if self.host.protocol == "dbus":
             wait_for(lambda: self.host.item(kelvo), "the item in the tray")
-        wait_for(lambda: self.host.gauge_matches(self.shot(kelvo), level),
+        wait_for(lambda: self.host.gauge_matches(kelvo, self.shot(kelvo), level),
                  "the gauge of level %d in %s" % (level, self.host.name))
-        return self.host.gauge_centre(self.shot(kelvo))
+        return self.host.gauge_centre(kelvo, self.shot(kelvo))
 
     def tip_shown(self, kelvo, tip):
         if self.host.protocol == "dbus":
@@ -100,11 +100,13 @@ class HostCases:
     def test_a_click_or_a_double_click_toggles_the_window_once(self):
         kelvo = self.kelvo()
         x, y = self.wait_icon(kelvo, 8)
+        # Two ticks between gestures: more than the double-click interval, so that
+        # each counts on its own.
         if self.host.protocol == "dbus":
-            self.host.click(x, y)
-            kelvo.wait_state(lambda s: s["visible"], "the window shown by a click")
-            self.host.click(x, y)
-            kelvo.wait_state(lambda s: not s["visible"], "the window hidden by a click")
+            for visible in (True, False):
+                self.host.click(x, y)
+                kelvo.wait_state(lambda s: s["visible"] == visible, "a click taken")
+                kelvo.wait_ticks(2)
         else:
             self.host.click(x, y)
             kelvo.wait_ticks(2)
@@ -127,7 +129,7 @@ class HostCases:
             entry = next(e["id"] for e in entries if e["properties"].get("label") == label)
             self.host.sni("click", item, entry)
         else:
-            x, y = self.host.gauge_centre(self.shot(kelvo))
+            x, y = self.host.gauge_centre(kelvo, self.shot(kelvo))
             self.new_windows(lambda: self.host.click(x, y, button=3))
             self.desktop.xdotool("key", "--delay", 50, *keys)
 
@@ -143,7 +145,7 @@ class HostCases:
         if item:
             wait_for(lambda: item not in self.host.watcher()["RegisteredStatusNotifierItems"],
                      "the item gone")
-        wait_for(lambda: self.host.find_gauge(self.shot(kelvo)) is None, "the icon gone")
+        wait_for(lambda: self.host.find_gauge(kelvo, self.shot(kelvo)) is None, "the icon gone")
 
     def test_tray_started_after_kelvo(self):
         self.host.stop()
