@@ -55,10 +55,10 @@ class Group:
     """A command in a process group of its own: stopping it stops whatever it
     started as well (plugins, helpers started on demand by the bus)."""
 
-    def __init__(self, command, env, log):
+    def __init__(self, command, env, log, stdout=None):
         self.log = open(log, "ab")
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=self.log,
+                                        stdout=stdout or self.log, stderr=self.log,
                                         start_new_session=True)
 
     def running(self):
@@ -129,15 +129,12 @@ class Host:
 
     def open(self):
         """The session bus, the window manager and the panel, until its tray is up."""
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
-                                "--address=unix:path=" + os.path.join(self.home, "bus")],
-                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        self.bus = Group.__new__(Group)
-        self.bus.process, self.bus.log = bus, open(os.devnull, "wb")
-        self.groups.append(self.bus)
+        bus = Group(["dbus-daemon", "--session", "--nofork", "--print-address",
+                     "--address=unix:path=" + os.path.join(self.home, "bus")],
+                    self.env, self.log("dbus-daemon"), stdout=subprocess.PIPE)
+        self.groups.append(bus)
+        address = bus.process.stdout.readline().decode().strip()
+        bus.process.stdout.close()
         if not address:
             raise AssertionError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
