@@ -18,6 +18,10 @@ public:
 
     /// Whether an Activate that arrives at now (a monotonic clock) is carried out.
     bool take(std::chrono::milliseconds now);
+    /// The call taken has been carried out at now. The interval counts from here:
+    /// the rest of the gesture waits while it is carried out (the window shown,
+    /// slowly on a busy machine) and must still be dropped when it comes in.
+    void carriedOut(std::chrono::milliseconds now) { taken_ = now; }
 
 private:
     std::chrono::milliseconds interval_;

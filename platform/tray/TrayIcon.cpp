@@ -134,8 +134,10 @@ void TrayIcon::activatedOverXEmbed(QSystemTrayIcon::ActivationReason reason)
 
 void TrayIcon::activatedOverDBus()
 {
-    if (gate_.take(std::chrono::milliseconds(clock_.elapsed())))
-        carryOutDefault();
+    if (!gate_.take(std::chrono::milliseconds(clock_.elapsed())))
+        return;
+    carryOutDefault();
+    gate_.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
 }
 
 void TrayIcon::carryOutDefault()

@@ -30,6 +30,18 @@ const Gesture gestures[] = {
     {"the first call at time zero is taken", {0, 100}, {true, false}},
 };
 
+TEST(ActivationGate, TheIntervalCountsFromTheEndOfCarryingOut)
+{
+    // Showing the window took 700 ms on a busy machine; the double-click's second
+    // call, sent 74 ms after the first, was waiting behind it.
+    ActivationGate gate(milliseconds(400));
+    EXPECT_TRUE(gate.take(milliseconds(1000)));
+    gate.carriedOut(milliseconds(1700));
+    EXPECT_FALSE(gate.take(milliseconds(1701)));
+    EXPECT_FALSE(gate.take(milliseconds(2099)));
+    EXPECT_TRUE(gate.take(milliseconds(2100)));
+}
+
 TEST(ActivationGate, OneToggleForEachGestureOfRealTrays)
 {
     for (const Gesture& gesture : gestures) {
