@@ -22,11 +22,8 @@ void registerDBusTrayTypes()
 
 DBusImageList dbusImages(const QIcon& icon)
 {
-    QList<QSize> sizes = icon.availableSizes();
-    if (sizes.isEmpty())
-        sizes = {QSize(22, 22), QSize(64, 64)};
     DBusImageList images;
-    for (const QSize& size : sizes) {
+    for (const QSize& size : icon.availableSizes()) {
         const QImage picture =
             icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         DBusImage image{picture.width(), picture.height(), QByteArray()};

@@ -53,8 +53,8 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 /// Makes the types above known to Qt's D-Bus; call before exporting an object.
 void registerDBusTrayTypes();
 
-/// The pictures of an icon for a tray over D-Bus: every size the icon names,
-/// or, where it names none, 22 and 64 pixels.
+/// The pictures of an icon for a tray over D-Bus, one for every size the icon
+/// names, in its order.
 DBusImageList dbusImages(const QIcon& icon);
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image);

@@ -7,7 +7,7 @@ A host is a small class; a test runs the same cases over a table of them:
     host.open()                 # window manager, then the panel, until its tray is up
     host.stop(); host.start()   # the panel alone (a restart, or a tray that comes late)
     host.item(kelvo)            # the item's "service/path" on a D-Bus tray, else None
-    host.find_gauge(kelvo, shot)  # where the gauge is drawn: (left, top, scale) or None
+    host.find_gauge(kelvo, shot, level)  # where that gauge is drawn, crisp: (x, y, factor)
     host.click(x, y, count)     # real clicks of the pointer at a place on the screen
     host.close()                # everything the host started, helpers included
 
@@ -23,6 +23,7 @@ import shutil
 import signal
 import subprocess
 
+import gauge_pictures
 from kelvo_desktop import WAIT, wait_for
 
 # A panel starts in a second or two, but ten times slower on a busy machine.
@@ -31,34 +32,14 @@ STARTUP = 90.0
 # Debian's python3-dbus belongs to Debian's own interpreter.
 SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 
-BLACK, RED, YELLOW, GREEN = (0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 0)
-LIT_ROWS = [14, 13, 11, 10, 8, 7, 5, 4, 2, 1]
-
-
-def expected_gauge(level):
-    """The 16 x 16 gauge of a level, None where the panel shows through."""
-    rows = []
-    for y in range(16):
-        row = []
-        for x in range(16):
-            if x in (0, 15) or y % 3 == 0:
-                row.append(BLACK)
-            elif y in LIT_ROWS[:level]:
-                row.append(RED if y >= 13 else YELLOW if y >= 10 else GREEN)
-            else:
-                row.append(None)
-        rows.append(row)
-    return rows
-
-
 class Group:
     """A command in a process group of its own: stopping it stops whatever it
     started as well (plugins, helpers started on demand by the bus)."""
 
-    def __init__(self, command, env, log, stdout=None):
+    def __init__(self, command, env, log):
         self.log = open(log, "ab")
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=stdout or self.log, stderr=self.log,
+                                        stdout=self.log, stderr=self.log,
                                         start_new_session=True)
 
     def running(self):
@@ -95,7 +76,6 @@ class Host:
 
     name = ""
     protocol = "xembed"
-    crisp = True
     window_manager = ["xfwm4", "--compositor=off"]
     packages = ()  # the commands the host needs, to skip cleanly where one is missing
 
@@ -129,12 +109,15 @@ class Host:
 
     def open(self):
         """The session bus, the window manager and the panel, until its tray is up."""
-        bus = Group(["dbus-daemon", "--session", "--nofork", "--print-address",
-                     "--address=unix:path=" + os.path.join(self.home, "bus")],
-                    self.env, self.log("dbus-daemon"), stdout=subprocess.PIPE)
-        self.groups.append(bus)
-        address = bus.process.stdout.readline().decode().strip()
-        bus.process.stdout.close()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
+                                "--address=unix:path=" + os.path.join(self.home, "bus")],
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        self.bus = Group.__new__(Group)
+        self.bus.process, self.bus.log = bus, open(os.devnull, "wb")
+        self.groups.append(self.bus)
         if not address:
             raise AssertionError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -220,65 +203,20 @@ class Host:
     def screenshot(self, path):
         return self.desktop.screenshot(path)
 
-    def lit(self, kelvo, shot):
-        """The gauge's lit pixels where the icon is: {(x, y): colour}, by the
-        colour they come nearest to, so that a blurred gauge is found too."""
+    def find_gauge(self, kelvo, shot, level):
+        """Where the gauge of a level is drawn where Kelvo's icon is: (x, y, factor) on
+        the screen, every pixel in its exact colour and enlarged by a whole factor;
+        None where it is not (or only blurred)."""
         left, top, right, bottom = self.tray_area(kelvo)
-        region = self.desktop.pixels(shot, left, top, right - left, bottom - top)
-        found = {}
-        for y, row in enumerate(region):
-            for x, (r, g, b) in enumerate(row):
-                if b < 90 and r > 190 and g > 190:
-                    found[(left + x, top + y)] = YELLOW
-                elif b < 90 and r > 190 and g < 90:
-                    found[(left + x, top + y)] = RED
-                elif b < 90 and g > 190 and r < 90:
-                    found[(left + x, top + y)] = GREEN
-        return found
+        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
+        found = gauge_pictures.find(rows, level)
+        return None if found is None else (left + found[0], top + found[1], found[2])
 
-    def find_gauge(self, kelvo, shot):
-        """Where the gauge of a level 1..10 is drawn in the panel: (left, top, scale)
-        of its 16 x 16 picture, None if there is none."""
-        lit = self.lit(kelvo, shot)
-        if not lit:
-            return None
-        left = min(x for x, _ in lit)
-        right = max(x for x, _ in lit)
-        lowest = max(y for _, y in lit)
-        scale = max(1, round((right - left + 1) / 14))
-        return left - scale, lowest + 1 - 15 * scale, scale
-
-    def gauge_matches(self, kelvo, shot, level):
-        """Whether the panel shows the gauge of this level, each of its 16 x 16 pixels a
-        whole square of one clean colour; in a panel that blurs it (crisp False), the
-        colours of its lit cells."""
-        found = self.find_gauge(kelvo, shot)
-        if found is None:
-            return False
-        if not self.crisp:
-            want = {colour for row in expected_gauge(level) for colour in row} - {None, BLACK}
-            return set(self.lit(kelvo, shot).values()) == want
-        left, top, scale = found
-        region = self.desktop.pixels(shot, left, top, 16 * scale, 16 * scale)
-        for r, want_row in enumerate(expected_gauge(level)):
-            for c, want in enumerate(want_row):
-                block = {region[r * scale + i][c * scale + j]
-                         for i in range(scale) for j in range(scale)}
-                if len(block) != 1:
-                    return False
-                got = block.pop()
-                if want is not None and want != got:
-                    return False
-                if want is None and got in (RED, YELLOW, GREEN):
-                    return False
-        return True
-
-    def gauge_centre(self, kelvo, shot):
-        found = self.find_gauge(kelvo, shot)
-        if found is None:
-            return None
-        left, top, scale = found
-        return left + 8 * scale, top + 8 * scale
+    def gauge_shown(self, kelvo, shot):
+        """Whether any level's gauge is drawn where Kelvo's icon is."""
+        left, top, right, bottom = self.tray_area(kelvo)
+        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
+        return gauge_pictures.shown_level(rows) is not None
 
     def click(self, x, y, count=1, button=1):
         self.desktop.xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 80,
@@ -291,9 +229,6 @@ class XfcePanel(Host):
 
     name = "xfce4-panel"
     protocol = "dbus"
-    # It scales the largest picture the item offers to its icon size, 64 to 22
-    # pixels here, which blurs the gauge's lines.
-    crisp = False
     packages = ("xfce4-panel", "xfwm4")
     icon_size = 16
 

@@ -56,9 +56,9 @@ class HostCases:
                          "the icon over " + self.host.protocol)
         if self.host.protocol == "dbus":
             wait_for(lambda: self.host.item(kelvo), "the item in the tray")
-        wait_for(lambda: self.host.gauge_matches(kelvo, self.shot(kelvo), level),
-                 "the gauge of level %d in %s" % (level, self.host.name))
-        return self.host.gauge_centre(kelvo, self.shot(kelvo))
+        x, y, factor = wait_for(lambda: self.host.find_gauge(kelvo, self.shot(kelvo), level),
+                                "the gauge of level %d in %s" % (level, self.host.name))
+        return x + 8 * factor, y + 8 * factor
 
     def tip_shown(self, kelvo, tip):
         if self.host.protocol == "dbus":
@@ -129,7 +129,7 @@ class HostCases:
             entry = next(e["id"] for e in entries if e["properties"].get("label") == label)
             self.host.sni("click", item, entry)
         else:
-            x, y = self.host.gauge_centre(kelvo, self.shot(kelvo))
+            x, y = self.wait_icon(kelvo, kelvo.state()["level"])
             self.new_windows(lambda: self.host.click(x, y, button=3))
             self.desktop.xdotool("key", "--delay", 50, *keys)
 
@@ -145,7 +145,7 @@ class HostCases:
         if item:
             wait_for(lambda: item not in self.host.watcher()["RegisteredStatusNotifierItems"],
                      "the item gone")
-        wait_for(lambda: self.host.find_gauge(kelvo, self.shot(kelvo)) is None, "the icon gone")
+        wait_for(lambda: not self.host.gauge_shown(kelvo, self.shot(kelvo)), "the icon gone")
 
     def test_tray_started_after_kelvo(self):
         self.host.stop()
