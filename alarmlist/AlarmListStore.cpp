@@ -14,6 +14,13 @@ bool located(const std::string& path)
     return !path.empty() && path.front() == '/';
 }
 
+void write(const std::string& path, const std::vector<std::string>& entries)
+{
+    if (!located(path))
+        throw KelvoError("Datei " + path + " kann nicht erstellt werden");
+    writeAlarmFile(path, entries);
+}
+
 } // namespace
 
 std::vector<std::string> defaultAlarmList()
@@ -21,25 +28,22 @@ std::vector<std::string> defaultAlarmList()
     return {"10", "20", "30", "40", "50"};
 }
 
-void loadOrDefault(const std::string& path, ThresholdList& list)
+void loadOrDefault(const std::string& path,
+                   const std::function<void(const std::vector<std::string>&)>& replace)
 {
     if (located(path) && alarmFileExists(path)) {
-        list.replaceAll(readAlarmFile(path));
+        replace(readAlarmFile(path));
         return;
     }
-    list.replaceAll(defaultAlarmList());
-    saveAlarmList(path, list);
+    // Already in order, so the list holds exactly what is written.
+    const auto defaults = defaultAlarmList();
+    replace(defaults);
+    write(path, defaults);
 }
 
-void saveAlarmList(const std::string& path, const ThresholdEntries& list)
+void saveAlarmList(const std::string& path, const ThresholdList& list)
 {
-    if (!located(path))
-        throw KelvoError("Datei " + path + " kann nicht erstellt werden");
-    std::vector<std::string> entries;
-    entries.reserve(static_cast<std::size_t>(list.count()));
-    for (int i = 0; i < list.count(); ++i)
-        entries.emplace_back(list.text(i));
-    writeAlarmFile(path, entries);
+    write(path, list.texts());
 }
 
 } // namespace kelvo

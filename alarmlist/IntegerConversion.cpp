@@ -1,7 +1,5 @@
 #include "alarmlist/IntegerConversion.h"
 
-#include "core/KelvoError.h"
-
 #include <string>
 
 namespace kelvo {
@@ -55,11 +53,16 @@ std::optional<std::int32_t> tryStrToInt(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+KelvoError notAnInteger(std::string_view text)
+{
+    return KelvoError("'" + std::string(text) + "' ist kein gültiger Integerwert");
+}
+
 std::int32_t strToInt(std::string_view text)
 {
     if (const auto value = tryStrToInt(text))
         return *value;
-    throw KelvoError("'" + std::string(text) + "' ist kein gültiger Integerwert");
+    throw notAnInteger(text);
 }
 
 } // namespace kelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/KelvoError.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -11,6 +13,10 @@ namespace kelvo {
 /// digits, nothing after, within the signed 32-bit range. Anything else, the empty
 /// text too, gives no value.
 std::optional<std::int32_t> tryStrToInt(std::string_view text);
+
+/// The error for a text that is not a whole number:
+/// "'<text>' ist kein gültiger Integerwert".
+KelvoError notAnInteger(std::string_view text);
 
 /// As tryStrToInt, but a text that is not a whole number throws KelvoError
 /// "'<text>' ist kein gültiger Integerwert".

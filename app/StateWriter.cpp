@@ -19,7 +19,7 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.tip = form.trayIcon().hint();
     state.level = form.lastLevel();
     state.meters = {form.SysRes->userValue(), form.UseRes->userValue(), form.GDIRes->userValue()};
-    state.entries = form.ListBox1->entries();
+    state.entries = form.ListBox1->thresholds().list().texts();
     if (const auto* flags = form.alarmFlags())
         state.flags = flags->setDecades();
     state.errors = report.shown();

@@ -1,14 +1,12 @@
 #include "monitor/AlarmTest.h"
 
-#include "alarmlist/IntegerConversion.h"
-
 namespace kelvo {
 
-void alarmTest(int reading, const ThresholdEntries& entries, AlarmFlags& flags,
+void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
                const std::function<void()>& show)
 {
-    for (int i = entries.count() - 1; i >= 0; --i) {
-        const int threshold = strToInt(entries.text(i));
+    for (std::size_t row = thresholds.size(); row-- > 0;) {
+        const int threshold = thresholds.number(row);
         const int decade = decadeOf(threshold);
         if (reading < threshold) {
             if (!flags.test(decade)) {

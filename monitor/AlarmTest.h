@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alarmlist/ThresholdEntries.h"
+#include "alarmlist/ThresholdList.h"
 #include "monitor/AlarmFlags.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ constexpr int decadeOf(int threshold)
 /// clear sets the flag and calls show; a reading at or above a threshold clears
 /// its decade's flag. An entry that is not a whole number throws the conversion
 /// error and ends the test there.
-void alarmTest(int reading, const ThresholdEntries& entries, AlarmFlags& flags,
+void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
                const std::function<void()>& show);
 
 } // namespace kelvo

@@ -1,7 +1,6 @@
 #include "window/TForm1.h"
 
 #include "alarmlist/AlarmListStore.h"
-#include "alarmlist/IntegerConversion.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
 #include "platform/controls/ButtonGlyph.h"
@@ -91,7 +90,7 @@ void TForm1::buildControls()
     GDIRes = place(new ProgressFill(client_), "GDIRes", layout::gdiRes);
 
     ListBox1 = place(new ThresholdListBox(client_), "ListBox1", layout::listBox1);
-    ListBox1->replaceAll({"10", "20", "30", "40", "50", "60", "70", "80", "90"});
+    ListBox1->thresholds().assign({"10", "20", "30", "40", "50", "60", "70", "80", "90"});
     ListBox1->setKeyDownHandler([this](int key) { return guarded([&] { ListBox1KeyDown(key); }); });
     ListBox1->hide();
 
@@ -208,13 +207,20 @@ bool TForm1::editorShown() const
     return !ListBox1->isHidden();
 }
 
+void TForm1::loadThresholds()
+{
+    loadOrDefault(alarmFilePath_(), [this](const std::vector<std::string>& texts) {
+        ListBox1->thresholds().assign(texts);
+    });
+}
+
 // --- Handlers ---------------------------------------------------------------
 
 void TForm1::FormCreate()
 {
     guarded([this] {
         AlarmFlags = std::make_unique<kelvo::AlarmFlags>();
-        loadOrDefault(alarmFilePath_(), *ListBox1);
+        loadThresholds();
     });
 }
 
@@ -245,29 +251,28 @@ void TForm1::BBAlarmClick()
 
 void TForm1::ListBox1KeyDown(int key)
 {
-    if (key == vkDelete) {
-        for (int i = ListBox1->firstSelected(); i >= 0; i = ListBox1->firstSelected())
-            ListBox1->removeEntry(i);
-    }
+    if (key == vkDelete)
+        ListBox1->removeSelected();
     if (key >= vkDigit1 && key <= vkDigit9) {
         const int threshold = 10 * (key - '0');
-        for (int i = 0; i < ListBox1->count(); ++i) {
-            if (strToInt(ListBox1->text(i)) == threshold)
+        const ThresholdList& thresholds = ListBox1->thresholds().list();
+        for (std::size_t row = 0; row < thresholds.size(); ++row) {
+            if (thresholds.number(row) == threshold)
                 return;
         }
-        ListBox1->addEntry(std::to_string(threshold));
+        ListBox1->thresholds().insert(std::to_string(threshold));
     }
 }
 
 void TForm1::SBOkClick()
 {
-    saveAlarmList(alarmFilePath_(), *ListBox1);
+    saveAlarmList(alarmFilePath_(), ListBox1->thresholds().list());
     HideAlarmEditor();
 }
 
 void TForm1::SBCancelClick()
 {
-    loadOrDefault(alarmFilePath_(), *ListBox1);
+    loadThresholds();
     HideAlarmEditor();
 }
 
@@ -309,7 +314,7 @@ void TForm1::setMeters(int sys, int usr, int gdi)
 
 void TForm1::alarmTest(int sys)
 {
-    kelvo::alarmTest(sys, *ListBox1, *AlarmFlags, [this] { Show(); });
+    kelvo::alarmTest(sys, ListBox1->thresholds().list(), *AlarmFlags, [this] { Show(); });
 }
 
 void TForm1::showGauge(int level)

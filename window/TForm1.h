@@ -114,6 +114,8 @@ private:
 
     void buildControls();
     void buildMenu();
+    /// Load-or-default of the threshold file into the list.
+    void loadThresholds();
     /// Runs a handler; an error it raises goes to the error report and ends it.
     bool guarded(const std::function<void()>& handler);
     bool pressDefaultButton(QKeyEvent* event);

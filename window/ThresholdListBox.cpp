@@ -20,53 +20,59 @@ public:
     }
 };
 
+/// The row, counted after the removal, that the current row `current` passes to
+/// when the selected rows go; -1 when none is left or none was current.
+int currentAfterRemoval(const std::vector<bool>& selected, int current)
+{
+    if (current < 0)
+        return -1;
+    const auto rows = static_cast<int>(selected.size());
+    const auto kept = [&selected](int row) { return !selected[static_cast<std::size_t>(row)]; };
+    int target = current;
+    if (!kept(target)) {
+        target = current - 1;
+        while (target >= 0 && !kept(target))
+            --target;
+    }
+    if (target < 0) {
+        target = current + 1;
+        while (target < rows && !kept(target))
+            ++target;
+        if (target == rows)
+            return -1;
+    }
+    return static_cast<int>(std::count(selected.begin(), selected.begin() + target, false));
+}
+
 } // namespace
 
-ThresholdListBox::ThresholdListBox(QWidget* parent) : QListWidget(parent)
+ThresholdListBox::ThresholdListBox(QWidget* parent)
+    : QListView(parent), thresholds_(new ThresholdListModel(this))
 {
+    setModel(thresholds_);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void ThresholdListBox::replaceAll(const std::vector<std::string>& entries)
+void ThresholdListBox::removeSelected()
 {
-    // Sorted once and handed over in one go: a file of a million lines must not
-    // take a million sorted inserts.
-    entries_ = entries;
-    std::stable_sort(entries_.begin(), entries_.end());
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(entries_.size()));
-    for (const auto& entry : entries_)
-        texts.append(QString::fromStdString(entry));
-    clear();
-    addItems(texts);
-}
-
-void ThresholdListBox::addEntry(const std::string& entry)
-{
-    // Byte order of UTF-8 is character order; after equal texts, so duplicates
-    // keep their arrival order.
-    const auto at = std::upper_bound(entries_.begin(), entries_.end(), entry);
-    const int row = static_cast<int>(at - entries_.begin());
-    entries_.insert(at, entry);
-    insertItem(row, QString::fromStdString(entry));
-}
-
-void ThresholdListBox::removeEntry(int i)
-{
-    entries_.erase(entries_.begin() + i);
-    delete takeItem(i);
-}
-
-int ThresholdListBox::firstSelected() const
-{
-    for (int i = 0; i < QListWidget::count(); ++i) {
-        if (item(i)->isSelected())
-            return i;
+    std::vector<bool> selected(static_cast<std::size_t>(thresholds_->rowCount()), false);
+    bool any = false;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            selected[static_cast<std::size_t>(row)] = true;
+            any = true;
+        }
     }
-    return -1;
+    if (!any)
+        return;
+    const int current = currentAfterRemoval(selected, currentIndex().row());
+    thresholds_->erase(selected);
+    if (current >= 0)
+        selectionModel()->setCurrentIndex(thresholds_->index(current),
+                                          QItemSelectionModel::NoUpdate);
 }
 
 void ThresholdListBox::keyPressEvent(QKeyEvent* event)
@@ -75,7 +81,7 @@ void ThresholdListBox::keyPressEvent(QKeyEvent* event)
                                     event->modifiers().testFlag(Qt::KeypadModifier));
     if (keyDown_ && !keyDown_(code))
         return;
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 } // namespace kelvo

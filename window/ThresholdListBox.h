@@ -1,34 +1,27 @@
 #pragma once
 
-#include "alarmlist/ThresholdList.h"
+#include "window/ThresholdListModel.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace kelvo {
 
-/// The threshold list control: its entries are the thresholds. Entries stay
-/// sorted in character order whatever order they arrive in ("" before "100"
-/// before "20"); the same text may stand twice.
-class ThresholdListBox : public QListWidget, public ThresholdList {
+/// The threshold list control: a list view of the thresholds' model, with
+/// several entries selectable by Shift and Ctrl, rows of the old fixed height.
+class ThresholdListBox : public QListView {
     Q_OBJECT
 
 public:
     explicit ThresholdListBox(QWidget* parent = nullptr);
 
-    int count() const override { return static_cast<int>(entries_.size()); }
-    std::string_view text(int i) const override { return entries_[static_cast<size_t>(i)]; }
-    void replaceAll(const std::vector<std::string>& entries) override;
+    /// The thresholds this control shows; every change goes through them.
+    ThresholdListModel& thresholds() const { return *thresholds_; }
 
-    /// Adds one entry at its sorted place.
-    void addEntry(const std::string& entry);
-    /// Removes entry i.
-    void removeEntry(int i);
-    /// Index of the first selected entry from the top, or -1.
-    int firstSelected() const;
-    const std::vector<std::string>& entries() const { return entries_; }
+    /// Removes every selected entry at once. The current entry, if it goes,
+    /// passes to the nearest kept entry above it, else below it: where it ends
+    /// up when the selected entries go one at a time from the top.
+    void removeSelected();
 
     /// Called for every key that reaches the list, with its virtual-key code,
     /// before the list's own key handling. Returning false skips that handling.
@@ -38,7 +31,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::vector<std::string> entries_;
+    ThresholdListModel* thresholds_;
     std::function<bool(int)> keyDown_;
 };
 

@@ -101,9 +101,10 @@ int soak(long long ticks)
             form.PegelBlick1Click();
         if (tick % 1000 == 250) {
             form.ListBox1KeyDown(vkDigit1 + static_cast<int>((tick / 1000) % 9));
-            if (form.ListBox1->count() > 4) {
-                form.ListBox1->clearSelection();
-                form.ListBox1->item(0)->setSelected(true);
+            ThresholdListBox& list = *form.ListBox1;
+            if (list.thresholds().rowCount() > 4) {
+                list.selectionModel()->select(list.thresholds().index(0),
+                                              QItemSelectionModel::ClearAndSelect);
                 form.ListBox1KeyDown(vkDelete);
             }
         }
@@ -115,11 +116,11 @@ int soak(long long ticks)
             // An entry that is no number makes every hidden tick fail.
             if (form.Visible())
                 form.PegelBlick1Click();
-            form.ListBox1->replaceAll({"10", "x", "50"});
+            form.ListBox1->thresholds().assign({"10", "x", "50"});
             ++injections;
         }
         if (tick % injectEvery == 100 + failingFor)
-            form.ListBox1->replaceAll({"10", "20", "30", "40", "50"});
+            form.ListBox1->thresholds().assign({"10", "20", "30", "40", "50"});
 
         form.Timer1Timer();
 

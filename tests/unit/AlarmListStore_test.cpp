@@ -1,7 +1,6 @@
 #include "alarmlist/AlarmListStore.h"
 #include "core/KelvoError.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,23 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Entries = std::vector<std::string>;
-
-/// Keeps its entries sorted in text order, as the list control does.
-class SortedList : public ThresholdList {
-public:
-    explicit SortedList(Entries entries) { replaceAll(entries); }
-    int count() const override { return static_cast<int>(entries_.size()); }
-    std::string_view text(int i) const override { return entries_[static_cast<std::size_t>(i)]; }
-    void replaceAll(const Entries& entries) override
-    {
-        entries_ = entries;
-        std::sort(entries_.begin(), entries_.end());
-    }
-    const Entries& entries() const { return entries_; }
-
-private:
-    Entries entries_;
-};
 
 const Entries builtIn = {"10", "20", "30", "40", "50", "60", "70", "80", "90"};
 
@@ -58,15 +40,20 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    void loadOrDefault(const std::string& path)
+    {
+        kelvo::loadOrDefault(path, [this](const Entries& texts) { list_ = ThresholdList(texts); });
+    }
+
     std::string dir_;
     std::string path_;
-    SortedList list_{builtIn};
+    ThresholdList list_{builtIn};
 };
 
 TEST_F(AlarmListStoreTest, MissingFileGetsTheDefaultsWritten)
 {
-    loadOrDefault(path_, list_);
-    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    loadOrDefault(path_);
+    EXPECT_EQ(list_.texts(), defaultAlarmList());
     EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n30\r\n40\r\n50\r\n");
     EXPECT_EQ(fs::file_size(path_), 20u);
 }
@@ -74,11 +61,11 @@ TEST_F(AlarmListStoreTest, MissingFileGetsTheDefaultsWritten)
 TEST_F(AlarmListStoreTest, FileDeletedWhileRunningBringsBackTheDefaults)
 {
     putFile(path_, "35\r\n");
-    loadOrDefault(path_, list_);
-    ASSERT_EQ(list_.entries(), Entries{"35"});
+    loadOrDefault(path_);
+    ASSERT_EQ(list_.texts(), Entries{"35"});
     fs::remove(path_);
-    loadOrDefault(path_, list_);
-    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    loadOrDefault(path_);
+    EXPECT_EQ(list_.texts(), defaultAlarmList());
     EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n30\r\n40\r\n50\r\n");
 }
 
@@ -92,8 +79,8 @@ TEST_F(AlarmListStoreTest, ExistingFileReplacesTheListAndStaysAsItIs)
     for (const auto& [bytes, entries] : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         putFile(path_, bytes);
-        loadOrDefault(path_, list_);
-        EXPECT_EQ(list_.entries(), entries);
+        loadOrDefault(path_);
+        EXPECT_EQ(list_.texts(), entries);
         EXPECT_EQ(fileBytes(path_), bytes);
     }
 }
@@ -101,7 +88,7 @@ TEST_F(AlarmListStoreTest, ExistingFileReplacesTheListAndStaysAsItIs)
 TEST_F(AlarmListStoreTest, SaveWritesTheListInItsOrder)
 {
     putFile(path_, "50\n10\n");
-    loadOrDefault(path_, list_);
+    loadOrDefault(path_);
     saveAlarmList(path_, list_);
     EXPECT_EQ(fileBytes(path_), "10\r\n50\r\n");
 }
@@ -110,12 +97,12 @@ TEST_F(AlarmListStoreTest, DirectoryInTheWayCountsAsMissingAndCannotBeWritten)
 {
     fs::create_directory(path_);
     try {
-        loadOrDefault(path_, list_);
+        loadOrDefault(path_);
         FAIL() << "no error";
     } catch (const KelvoError& error) {
         EXPECT_EQ(std::string(error.what()), "Datei " + path_ + " kann nicht erstellt werden");
     }
-    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_EQ(list_.texts(), defaultAlarmList());
     EXPECT_TRUE(fs::is_directory(path_));
 }
 
@@ -126,13 +113,13 @@ TEST_F(AlarmListStoreTest, FileThatCannotBeOpenedLeavesTheList)
     const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     try {
-        loadOrDefault(path_, list_);
+        loadOrDefault(path_);
         ADD_FAILURE() << "no error";
     } catch (const KelvoError& error) {
         EXPECT_EQ(std::string(error.what()), "Datei " + path_ + " kann nicht geöffnet werden");
     }
     ::close(holder);
-    EXPECT_EQ(list_.entries(), builtIn);
+    EXPECT_EQ(list_.texts(), builtIn);
     EXPECT_EQ(fileBytes(path_), "50\r\n");
 }
 
@@ -145,7 +132,7 @@ TEST_F(AlarmListStoreTest, RelativePathIsNeitherReadNorWritten)
     for (const auto& operation : {"load", "save"}) {
         try {
             if (operation == std::string("load"))
-                loadOrDefault("Alarm.dat", list_);
+                loadOrDefault("Alarm.dat");
             else
                 saveAlarmList("Alarm.dat", list_);
             ADD_FAILURE() << operation << ": no error";
@@ -155,7 +142,7 @@ TEST_F(AlarmListStoreTest, RelativePathIsNeitherReadNorWritten)
         }
     }
     fs::current_path(started);
-    EXPECT_EQ(list_.entries(), defaultAlarmList());
+    EXPECT_EQ(list_.texts(), defaultAlarmList());
     EXPECT_EQ(fileBytes(path_), "35\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }

@@ -8,22 +8,15 @@
 namespace kelvo {
 namespace {
 
-struct Entries : ThresholdEntries {
-    std::vector<std::string> texts;
-    int count() const override { return static_cast<int>(texts.size()); }
-    std::string_view text(int i) const override { return texts[static_cast<size_t>(i)]; }
-};
-
 // Runs hidden ticks with the given readings; returns the number of Show calls of each.
 std::vector<int> showsPerTick(const std::vector<std::string>& list,
                               const std::vector<int>& readings, AlarmFlags& flags)
 {
-    Entries entries;
-    entries.texts = list;
+    const ThresholdList thresholds(list);
     std::vector<int> shows;
     for (int reading : readings) {
         int count = 0;
-        alarmTest(reading, entries, flags, [&] { ++count; });
+        alarmTest(reading, thresholds, flags, [&] { ++count; });
         shows.push_back(count);
     }
     return shows;
@@ -77,11 +70,10 @@ TEST(AlarmTest, DeletedAndReAddedThresholdKeepsItsFlag)
 TEST(AlarmTest, NonNumberEntryStopsWithTheConversionError)
 {
     AlarmFlags flags;
-    Entries entries;
-    entries.texts = {"", "20", "50"};
+    const ThresholdList thresholds({"", "20", "50"});
     int shows = 0;
     try {
-        alarmTest(10, entries, flags, [&] { ++shows; });
+        alarmTest(10, thresholds, flags, [&] { ++shows; });
         FAIL() << "no error";
     } catch (const KelvoError& error) {
         EXPECT_STREQ(error.what(), "'' ist kein gültiger Integerwert");

@@ -90,6 +90,14 @@ protected:
     {
         QTest::keyClick(target, k, modifiers);
     }
+    Entries entries() const { return form->ListBox1->thresholds().list().texts(); }
+    int count() const { return form->ListBox1->thresholds().rowCount(); }
+    QModelIndex row(int i) const { return form->ListBox1->thresholds().index(i); }
+    void select(std::initializer_list<int> rows)
+    {
+        for (int i : rows)
+            form->ListBox1->selectionModel()->select(row(i), QItemSelectionModel::Select);
+    }
 
     QTemporaryDir dir;
     ErrorReport report{QStringLiteral("Pegel-Blick test")};
@@ -125,7 +133,7 @@ TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
     EXPECT_EQ(form->SBOk->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form->SBCancel->focusPolicy(), Qt::NoFocus);
     // Start-up wrote the default list and put it into the list.
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
     EXPECT_EQ(form->trayIcon().picture(), 10);
     EXPECT_EQ(form->trayIcon().hint(), "");
@@ -189,7 +197,7 @@ TEST_F(Form1Test, OkAndCloseHideInDisplayModeWithoutSaving)
     form->BBOk->click();
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(form->editorShown());
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "70"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "70"}));
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
 
     form->AlarmListe1Click();
@@ -228,26 +236,24 @@ TEST_F(Form1Test, DigitKeysAddTheirTenfoldOnce)
     key(form->ListBox1, Qt::Key_0);
     key(form->ListBox1, Qt::Key_X);
     key(form->ListBox1, Qt::Key_6, Qt::KeypadModifier);
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "90"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "90"}));
 
-    form->ListBox1->replaceAll({});
+    form->ListBox1->thresholds().assign({});
     key(form->ListBox1, Qt::Key_1);
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10"}));
+    EXPECT_EQ(entries(), (Entries{"10"}));
 }
 
 TEST_F(Form1Test, DeleteRemovesEverySelectedEntry)
 {
     form->AlarmListe1Click();
     key(form->ListBox1, Qt::Key_Delete);
-    EXPECT_EQ(form->ListBox1->count(), 5) << "nothing selected, nothing removed";
-    form->ListBox1->item(1)->setSelected(true);
-    form->ListBox1->item(3)->setSelected(true);
-    form->ListBox1->item(4)->setSelected(true);
+    EXPECT_EQ(count(), 5) << "nothing selected, nothing removed";
+    select({1, 3, 4});
     key(form->ListBox1, Qt::Key_Delete);
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "30"}));
+    EXPECT_EQ(entries(), (Entries{"10", "30"}));
     form->ListBox1->selectAll();
     key(form->ListBox1, Qt::Key_Delete);
-    EXPECT_EQ(form->ListBox1->count(), 0);
+    EXPECT_EQ(count(), 0);
     form->SBOkClick();
     EXPECT_EQ(fileBytes(), QByteArray());
 }
@@ -256,14 +262,13 @@ TEST_F(Form1Test, ShiftAndCtrlSelectSeveralEntries)
 {
     form->AlarmListe1Click();
     auto* list = form->ListBox1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(0)).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      list->visualItemRect(list->item(2)).center());
+                      list->visualRect(row(2)).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualItemRect(list->item(4)).center());
+                      list->visualRect(row(4)).center());
     key(list, Qt::Key_Delete);
-    EXPECT_EQ(list->entries(), (Entries{"40"}));
+    EXPECT_EQ(entries(), (Entries{"40"}));
 }
 
 TEST_F(Form1Test, ConfirmSavesAndCancelRestoresTheFile)
@@ -280,13 +285,13 @@ TEST_F(Form1Test, ConfirmSavesAndCancelRestoresTheFile)
     key(form->ListBox1, Qt::Key_Delete);
     form->SBCancel->click();
     EXPECT_FALSE(form->editorShown());
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50", "80"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "80"}));
 
     // A file deleted meanwhile: cancel brings back the default list and writes it.
     QFile::remove(path());
     form->AlarmListe1Click();
     form->SBCancel->click();
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     EXPECT_EQ(fileBytes().size(), 20);
     EXPECT_TRUE(errors().empty());
 }
@@ -309,7 +314,7 @@ TEST_F(Form1Test, BuiltInEntriesStayWhenTheFileCannotBeRead)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Alarm.dat")));
     create();
     // A directory counts as no file: the defaults are put in, and writing them fails.
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"10", "20", "30", "40", "50"}));
+    EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("kann nicht erstellt werden."), std::string::npos);
 }
@@ -319,11 +324,11 @@ TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
     form.reset();
     const QByteArray content("50\r\n\r\n20\r\n");
     create(&content);
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"", "20", "50"}));
+    EXPECT_EQ(entries(), (Entries{"", "20", "50"}));
 
     form->AlarmListe1Click();
     key(form->ListBox1, Qt::Key_4);
-    EXPECT_EQ(form->ListBox1->count(), 3) << "nothing added";
+    EXPECT_EQ(count(), 3) << "nothing added";
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], "'' ist kein gültiger Integerwert.");
     closeReports();
@@ -337,9 +342,9 @@ TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
     closeReports();
 
     // Fixed, one good tick, then failing again: reported again.
-    form->ListBox1->replaceAll({"20"});
+    form->ListBox1->thresholds().assign({"20"});
     tick(60);
-    form->ListBox1->replaceAll({"x"});
+    form->ListBox1->thresholds().assign({"x"});
     tick(60);
     EXPECT_EQ(errors().size(), 3u);
     EXPECT_EQ(errors()[2], "'x' ist kein gültiger Integerwert.");
@@ -359,7 +364,7 @@ TEST_F(Form1Test, TrayMenuShowsHidesAndOpensTheEditor)
     form->PegelBlick1->trigger();
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(form->editorShown());
-    EXPECT_EQ(form->ListBox1->count(), 5) << "20 was there already";
+    EXPECT_EQ(count(), 5) << "20 was there already";
     EXPECT_EQ(fileBytes().size(), 20);
 }
 
@@ -368,9 +373,9 @@ TEST_F(Form1Test, SortsEntriesInCharacterOrderKeepingDuplicates)
     form.reset();
     const QByteArray content("20\n100\n\n20\n-5\n");
     create(&content);
-    EXPECT_EQ(form->ListBox1->entries(), (Entries{"", "-5", "100", "20", "20"}));
-    ASSERT_EQ(form->ListBox1->QListWidget::count(), 5);
-    EXPECT_EQ(form->ListBox1->item(2)->text(), QStringLiteral("100"));
+    EXPECT_EQ(entries(), (Entries{"", "-5", "100", "20", "20"}));
+    ASSERT_EQ(count(), 5);
+    EXPECT_EQ(row(2).data().toString(), QStringLiteral("100"));
 }
 
 } // namespace
