@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SeveralCrossedInOneTick", tenToFifty, {60, 15}, {0, 4}, {2, 3, 4, 5}},
         Case{"FurtherFallRaisesTheLowerDecade", tenToFifty, {45, 35}, {1, 1}, {4, 5}},
         Case{"SameDecadeLastSetsFirstClears", {"25", "28"}, {26, 26, 26}, {1, 1, 1}, {}},
+        Case{"EqualThresholdsInARowActOnce", {"28", "28", "25", "25"}, {26, 26}, {1, 1}, {}},
+        Case{"EqualNumbersApartActEachTime", {"$19", "$1C", "25"}, {26, 26}, {1, 1}, {}},
         Case{"EmptyListNeverAlarms", {}, {0, 100, 0}, {0, 0, 0}, {}},
         Case{"HundredHasItsOwnFlag", {"100"}, {99, 99, 100, 5}, {1, 0, 0, 1}, {10}},
         Case{"NegativeDecadesRoundTowardZero", {"-5", "-15"}, {-20, -20}, {2, 0}, {-1, 0}},
