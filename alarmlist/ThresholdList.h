@@ -40,6 +40,13 @@ public:
     /// Removes, in one pass, every entry whose row is marked; `marked` has one
     /// element per entry.
     void erase(const std::vector<bool>& marked);
+    /// Exchanges the entries with another list's. Unlike a move, it leaves no
+    /// buffer of the old entries behind in this one.
+    void swap(ThresholdList& other) noexcept
+    {
+        chars_.swap(other.chars_);
+        entries_.swap(other.entries_);
+    }
 
 private:
     struct Entry {

@@ -20,7 +20,7 @@ void ThresholdListModel::assign(const std::vector<std::string>& texts)
 {
     ThresholdList list(texts);
     beginResetModel();
-    list_ = std::move(list);
+    list_.swap(list);
     endResetModel();
 }
 
