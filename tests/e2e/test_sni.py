@@ -103,6 +103,9 @@ class StatusNotifierTray(SessionBusTest):
         state = self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
         self.assertEqual(state["mode"], "display")
         wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        # A second click within the double-click interval would be the same
+        # gesture and rightly dropped; two ticks are more than a second apart.
+        self.kelvo.wait_ticks(2)
         self.sni("activate", item)
         self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
 
