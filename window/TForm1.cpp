@@ -188,6 +188,12 @@ void TForm1::Show()
         show();
         BBOk->setFocus(Qt::ActiveWindowFocusReason);
     }
+    // A minimise by the window manager (its taskbar button, its iconify) outlives
+    // a Hide, and the window would come back as an icon. Restored only once it is
+    // mapped: restoring a hidden window maps it before its stay-on-top state is
+    // set, and the window manager would take it for an ordinary window.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -185,6 +186,38 @@ TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
     EXPECT_FALSE(form->Visible());
     EXPECT_EQ(form->SysRes->userValue(), 5);
     EXPECT_EQ(form->ticks(), 3);
+}
+
+TEST_F(Form1Test, MinimisedCountsAsShownAndEveryShowBringsItBackToNormal)
+{
+    const std::pair<const char*, std::function<void()>> shows[] = {
+        {"alarm", [this] { tick(45); }},
+        {"Pegel-Blick", [this] { form->PegelBlick1Click(); }},
+        {"Alarm-Liste", [this] { form->AlarmListe1Click(); }},
+    };
+    for (const auto& [way, show] : shows) {
+        tick(60); // hidden: clears the flag of an alarm before
+        form->Show();
+        form->setWindowState(Qt::WindowMinimized);
+        tick(45, 46, 47);
+        EXPECT_TRUE(form->Visible()) << way;
+        EXPECT_EQ(form->GDIRes->userValue(), 47) << "minimised, the meters are fed";
+        EXPECT_TRUE(form->alarmFlags()->setDecades().empty()) << "and no alarm test runs";
+        form->PegelBlick1Click();
+        ASSERT_FALSE(form->Visible());
+        tick(60); // arms the threshold 50
+        show();
+        EXPECT_TRUE(form->Visible()) << way;
+        EXPECT_FALSE(form->isMinimized()) << way;
+        form->BBOkClick();
+    }
+
+    // Straight from the minimised window, without a Hide in between.
+    form->Show();
+    form->setWindowState(Qt::WindowMinimized);
+    form->AlarmListe1Click();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->editorShown());
 }
 
 TEST_F(Form1Test, OkAndCloseHideInDisplayModeWithoutSaving)
