@@ -346,13 +346,16 @@ void TForm1::paintEvent(QPaintEvent*)
     qDrawWinPanel(&painter, rect(), palette(), false, &palette().brush(QPalette::Button));
 }
 
-bool TForm1::pressDefaultButton(QKeyEvent* event)
+bool TForm1::enterKey(QObject* target, QKeyEvent* event)
 {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
     const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
                                                  Qt::AltModifier | Qt::MetaModifier);
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!enter || modifiers != Qt::NoModifier)
-        return false;
+    // With a modifier Enter presses nothing; a push button would take it as a
+    // click of its own, so it never gets it.
+    if (modifiers != Qt::NoModifier)
+        return qobject_cast<QPushButton*>(target) != nullptr;
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     (focused != nullptr && focused->isVisible() ? focused : BBOk)->click();
     return true;
@@ -360,14 +363,14 @@ bool TForm1::pressDefaultButton(QKeyEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && pressDefaultButton(static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && enterKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event)
 {
-    if (!pressDefaultButton(event))
+    if (!enterKey(this, event))
         QWidget::keyPressEvent(event);
 }
 

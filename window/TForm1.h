@@ -118,7 +118,9 @@ private:
     void loadThresholds();
     /// Runs a handler; an error it raises goes to the error report and ends it.
     bool guarded(const std::function<void()>& handler);
-    bool pressDefaultButton(QKeyEvent* event);
+    /// Enter without Shift, Ctrl or Alt presses the focused button or "&OK";
+    /// returns whether the key was taken from target.
+    bool enterKey(QObject* target, QKeyEvent* event);
 
     std::unique_ptr<ReadingsSource> Sysinfo;
     ErrorReport& errorReport_;

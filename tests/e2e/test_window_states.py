@@ -1,7 +1,7 @@
 """The window after the window manager has minimised it (icewm's iconify, as its
 taskbar button or `xdotool windowminimize` asks for it): every way of showing it
 brings it up on screen, raised, active, on top and at its place; while minimised
-it counts as shown."""
+it counts as shown. And Enter with Shift, Ctrl or Alt presses nothing."""
 
 import re
 import unittest
@@ -144,6 +144,27 @@ class MinimisedWindow(DesktopTest):
         self.kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
         state = self.kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
         self.assert_up(state, "Alarm-Liste on the minimised window")
+
+
+class EnterWithModifiers(DesktopTest):
+
+    def test_enter_with_shift_ctrl_or_alt_presses_nothing(self):
+        self.kelvo.tray()
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
+        window = int(wait_for(self.kelvo.window_id, "the window"))
+        wm = WindowManagerView(self.desktop)
+        wait_for(lambda: wm.active_and_stacking()[0] == window, "the window active")
+        # "&OK" has the focus. Had any of these pressed it, the window would be hidden
+        # and Alt+A would not reach it.
+        self.desktop.xdotool("key", "--delay", 50, "shift+Return", "ctrl+Return", "alt+Return",
+                             "shift+KP_Enter", "alt+a")
+        state = self.kelvo.wait_state(lambda s: s["mode"] == "editor", "Alt+A to open the editor")
+        self.assertTrue(state["visible"])
+        self.desktop.xdotool("key", "--delay", 50, "shift+Return", "ctrl+Return", "alt+Return",
+                             "Return")
+        state = self.kelvo.wait_state(lambda s: not s["visible"], "Enter to hide the window")
+        self.assertEqual(state["mode"], "display")
 
 
 if __name__ == "__main__":

@@ -244,9 +244,6 @@ TEST_F(Form1Test, OkAndCloseHideInDisplayModeWithoutSaving)
 TEST_F(Form1Test, EnterPressesTheFocusedButtonOrElseOk)
 {
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_Return, Qt::ShiftModifier);
-    key(form->ListBox1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_TRUE(form->Visible()) << "Enter with a modifier does not press OK";
     key(form->ListBox1, Qt::Key_Escape);
     EXPECT_TRUE(form->Visible()) << "Escape does nothing";
     key(form->ListBox1, Qt::Key_Return);
@@ -254,10 +251,34 @@ TEST_F(Form1Test, EnterPressesTheFocusedButtonOrElseOk)
     EXPECT_FALSE(form->editorShown());
 
     form->Show();
+    EXPECT_EQ(form->focusWidget(), form->BBOk) << "OK has the focus after a Show";
     form->BBAlarm->setFocus();
     key(form->BBAlarm, Qt::Key_Return);
     EXPECT_TRUE(form->Visible());
     EXPECT_TRUE(form->editorShown()) << "Enter on the focused Alarm button presses it";
+}
+
+TEST_F(Form1Test, EnterWithShiftCtrlOrAltPressesNothing)
+{
+    const std::pair<const char*, bool> focusedControls[] = {
+        {"BBOk", false}, {"BBAlarm", false}, {"ListBox1", true}};
+    const std::pair<const char*, Qt::KeyboardModifier> modifiers[] = {
+        {"Shift", Qt::ShiftModifier}, {"Ctrl", Qt::ControlModifier}, {"Alt", Qt::AltModifier}};
+    for (const auto& [name, editor] : focusedControls) {
+        for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            for (const auto& [held, modifier] : modifiers) {
+                form->Show();
+                if (editor)
+                    form->ShowAlarmEditor();
+                auto* control = form->findChild<QWidget*>(QString::fromLatin1(name));
+                control->setFocus();
+                key(control, enter, modifier);
+                EXPECT_TRUE(form->Visible()) << held << "+Enter on " << name;
+                EXPECT_EQ(form->editorShown(), editor) << held << "+Enter on " << name;
+                form->BBOkClick();
+            }
+        }
+    }
 }
 
 TEST_F(Form1Test, DigitKeysAddTheirTenfoldOnce)
