@@ -44,6 +44,7 @@ TForm1::TForm1(FormSetup setup)
       alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel(startLevel)
 {
     setObjectName(QStringLiteral("Form1"));
+    errorReport_.keepAbove(this);
     setWindowTitle(setup.applicationTitle);
     setFont(msSansSerif(layout::fontPixelSize, false));
     setFixedSize(layout::windowSize);

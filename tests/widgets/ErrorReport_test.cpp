@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -41,6 +44,79 @@ TEST(ErrorReport, OneStopBoxWithOkAtATime)
     EXPECT_TRUE(report.report("'x' ist kein gültiger Integerwert"));
     EXPECT_EQ(report.shown(), (std::vector<std::string>{"Stream-Write-Fehler.",
                                                         "'x' ist kein gültiger Integerwert."}));
+}
+
+QPoint centreOf(const QWidget& widget)
+{
+    return widget.frameGeometry().center();
+}
+
+class ReportOverWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setGeometry(440, 329, 389, 148);
+        report.keepAbove(&window);
+    }
+    void TearDown() override
+    {
+        for (QMessageBox* box : openBoxes())
+            delete box;
+    }
+    QMessageBox* open(const std::string& message)
+    {
+        EXPECT_TRUE(report.report(message));
+        const auto boxes = openBoxes();
+        return boxes.size() == 1 ? boxes[0] : nullptr;
+    }
+    QRect screen() const { return window.screen()->availableGeometry(); }
+
+    QWidget window;
+    ErrorReport report{QStringLiteral("Pegel-Blick")};
+};
+
+TEST_F(ReportOverWindow, BlocksOnlyTheWindowAndStaysAboveIt)
+{
+    window.show();
+    QPushButton windowButton(&window);
+    QPushButton elsewhere(QStringLiteral("tray"));
+    elsewhere.show();
+    int windowClicks = 0, elsewhereClicks = 0;
+    QObject::connect(&windowButton, &QPushButton::clicked, [&] { ++windowClicks; });
+    QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++elsewhereClicks; });
+
+    QMessageBox* box = open("Stream-Write-Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Clicked through the window system, which holds back what a blocked window gets.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, windowButton.geometry().center());
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, elsewhere.rect().center());
+    EXPECT_EQ(windowClicks, 0) << "the window takes no input while the box is open";
+    EXPECT_EQ(elsewhereClicks, 1) << "the program's other windows do";
+}
+
+TEST_F(ReportOverWindow, CentredOverTheShownWindowElseOnTheScreenNeverOffIt)
+{
+    window.show();
+    QMessageBox* box = open("Stream-Write-Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(centreOf(*box), centreOf(window));
+    delete box;
+
+    window.hide();
+    box = open("Stream-Write-Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(centreOf(*box), screen().center());
+    delete box;
+
+    // A window dragged to a corner, half off the screen.
+    window.move(screen().right() - 100, screen().bottom() - 40);
+    window.show();
+    box = open("Stream-Write-Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(screen().contains(box->frameGeometry()))
+        << box->frameGeometry().x() << "," << box->frameGeometry().y();
 }
 
 } // namespace

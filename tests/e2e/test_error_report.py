@@ -1,0 +1,97 @@
+"""The error report in the real program: above the always-on-top window and on
+screen (centred over the window when it is shown, else on the screen), the
+keyboard in it, and the tray icon alive while it is open: its double-click and
+menu work, and "Ende" ends the program."""
+
+import re
+import unittest
+
+from kelvo_desktop import DesktopTest, wait_for
+
+NOT_A_NUMBER = "'' ist kein gültiger Integerwert."
+SCREEN = (1024, 768)
+NEAR = 30  # pixels a window manager's frame may shift a box from the centre
+
+
+class ErrorReport(DesktopTest):
+    # The empty entry fails every hidden tick and every digit key.
+    alarm_dat = b"\r\n10\r\n"
+
+    def geometry(self, window):
+        out = self.desktop.run(["xwininfo", "-id", window]).stdout.decode()
+        value = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
+                value("Width"), value("Height"))
+
+    def centre(self, window):
+        x, y, w, h = self.geometry(window)
+        return x + w / 2, y + h / 2
+
+    def active_and_stacking(self):
+        root = self.desktop.run(["xprop", "-root", "_NET_ACTIVE_WINDOW",
+                                 "_NET_CLIENT_LIST_STACKING"]).stdout.decode()
+        ids = [str(int(w, 16)) for w in re.findall(r"0x[0-9a-f]+", root)]
+        return (ids[0], ids[1:]) if ids else (None, [])
+
+    def box(self):
+        return wait_for(self.kelvo.report_boxes, "the error report")[0]
+
+    def assert_on_screen_and_active(self, box):
+        x, y, w, h = self.geometry(box)
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= SCREEN[0] and y + h <= SCREEN[1],
+                        "the box is off the screen: %s" % ((x, y, w, h),))
+        wait_for(lambda: self.active_and_stacking()[0] == box, "the box active")
+
+    def assert_above_the_window(self, box):
+        window = wait_for(self.kelvo.window_id, "the window")
+        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        stacking = self.active_and_stacking()[1]
+        self.assertGreater(stacking.index(box), stacking.index(window), "the box is under it")
+        return window
+
+    def assert_near(self, point, target, what):
+        self.assertLessEqual(abs(point[0] - target[0]), NEAR, what)
+        self.assertLessEqual(abs(point[1] - target[1]), NEAR, what)
+
+    def test_on_top_with_the_keyboard_and_the_tray_alive(self):
+        state = self.kelvo.wait_state(lambda s: s["errors"], "the failing tick")
+        self.assertEqual(state["errors"], [NOT_A_NUMBER])
+        box = self.box()
+        self.assertFalse(state["visible"])
+        self.assert_on_screen_and_active(box)
+        self.assert_near(self.centre(box), (SCREEN[0] / 2, SCREEN[1] / 2), "not on the screen's centre")
+
+        # The tray icon still answers: a double-click shows the window, under the box,
+        # and the keyboard stays in the box, also after a click on the blocked window.
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown with the report open")
+        self.assert_above_the_window(box)
+        wait_for(lambda: self.active_and_stacking()[0] == box, "the box active")
+        self.kelvo.click_control(150, 30)
+        self.kelvo.wait_ticks(1)
+        wait_for(lambda: self.active_and_stacking()[0] == box, "the box active after a click")
+        self.desktop.xdotool("key", "Return")
+        wait_for(lambda: not self.kelvo.report_boxes(), "Enter to close the report")
+
+        # The window takes the keyboard again; shown, it runs no alarm test, so a
+        # report now comes from a digit key in the editor, over the window.
+        self.desktop.xdotool("key", "alt+a")
+        self.kelvo.wait_state(lambda s: s["mode"] == "editor", "Alt+A to open the editor")
+        self.desktop.xdotool("key", "5")
+        self.kelvo.wait_state(lambda s: len(s["errors"]) == 2, "the digit key's report")
+        box = self.box()
+        window = self.assert_above_the_window(box)
+        self.assert_on_screen_and_active(box)
+        self.assert_near(self.centre(box), self.centre(window), "not over the window's centre")
+        self.desktop.xdotool("key", "Return")
+        wait_for(lambda: not self.kelvo.report_boxes(), "Enter to close the report")
+        self.assertEqual(self.kelvo.state()["mode"], "editor")
+
+    def test_ende_ends_the_program_while_a_report_is_open(self):
+        self.box()
+        self.kelvo.tray_menu("Up", "Return")  # the last item, "Ende"
+        self.assertEqual(self.kelvo.process.wait(20), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
