@@ -14,6 +14,7 @@
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,15 @@
 namespace kelvo {
 
 namespace {
+
+// The window is a dialog to screen readers, as it is to the eye (a fixed dialog
+// frame): they read out a dialog's texts when it comes up, as on an alarm.
+QAccessibleInterface* formInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("kelvo::TForm1"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
 {
@@ -53,6 +63,7 @@ TForm1::TForm1(FormSetup setup)
 
     buildControls();
     buildMenu();
+    describeForScreenReaders();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -129,6 +140,30 @@ void TForm1::buildControls()
     for (QWidget* control : {static_cast<QWidget*>(BBOk), static_cast<QWidget*>(ListBox1),
                              static_cast<QWidget*>(BBAlarm)})
         control->installEventFilter(this);
+}
+
+void TForm1::describeForScreenReaders()
+{
+    static const bool installed = (QAccessible::installFactory(formInterface), true);
+    (void)installed;
+    // Names and descriptions only a screen reader gives; nothing on screen changes.
+    setAccessibleName(MSOfficeCaption1->caption());
+    SysRes->setAccessibleName(LMDLabel1->text());
+    UseRes->setAccessibleName(LMDLabel2->text());
+    GDIRes->setAccessibleName(LMDLabel3->text());
+    BBOk->setAccessibleDescription(
+        QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter"));
+    BBAlarm->setAccessibleDescription(QStringLiteral("Alarmschwellen bearbeiten"));
+    ListBox1->setAccessibleName(QStringLiteral("Alarmschwellen"));
+    ListBox1->setAccessibleDescription(
+        QStringLiteral("Ziffern 1 bis 9 fügen die Schwellen 10 bis 90 hinzu, Entf entfernt "
+                       "die markierten"));
+    SBOk->setAccessibleName(QStringLiteral("Speichern"));
+    SBOk->setAccessibleDescription(
+        QStringLiteral("Alarmschwellen in Alarm.dat speichern und die Liste schließen"));
+    SBCancel->setAccessibleName(QStringLiteral("Verwerfen"));
+    SBCancel->setAccessibleDescription(QStringLiteral(
+        "Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu laden und die Liste schließen"));
 }
 
 void TForm1::buildMenu()

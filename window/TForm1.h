@@ -116,6 +116,7 @@ private:
     void buildMenu();
     /// Load-or-default of the threshold file into the list.
     void loadThresholds();
+    void describeForScreenReaders();
     /// Runs a handler; an error it raises goes to the error report and ends it.
     bool guarded(const std::function<void()>& handler);
     /// Enter without Shift, Ctrl or Alt presses the focused button or "&OK";

@@ -2,6 +2,7 @@
 
 #include "core/CaptionGradient.h"
 #include "core/CaptionLayout.h"
+#include "platform/controls/ControlAccessibility.h"
 #include "platform/controls/Fonts.h"
 
 #include <QFontMetrics>
@@ -39,6 +40,17 @@ CaptionBar::CaptionBar(QString company, QString applicationName, QString caption
     : QWidget(parent), pieces_{std::move(company), std::move(applicationName), std::move(caption)}
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    provideControlAccessibility();
+}
+
+QString CaptionBar::caption() const
+{
+    QStringList words;
+    for (const QString& piece : pieces_) {
+        if (!piece.isEmpty())
+            words << piece;
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 QSize CaptionBar::sizeHint() const

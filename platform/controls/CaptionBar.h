@@ -18,6 +18,9 @@ public:
     CaptionBar(QString company, QString applicationName, QString caption,
                QWidget* parent = nullptr);
 
+    /// The pieces joined with blanks, empty ones left out: the window's caption.
+    QString caption() const;
+
     QSize sizeHint() const override;
 
     /// Where the close box sits, in bar coordinates.

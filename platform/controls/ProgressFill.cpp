@@ -1,8 +1,10 @@
 #include "platform/controls/ProgressFill.h"
 
 #include "core/FillGeometry.h"
+#include "platform/controls/ControlAccessibility.h"
 #include "platform/controls/Fonts.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace kelvo {
@@ -29,6 +31,7 @@ QRect toQRect(const PixelRect& r)
 ProgressFill::ProgressFill(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    provideControlAccessibility();
 }
 
 bool ProgressFill::setUserValue(int value)
@@ -37,6 +40,10 @@ bool ProgressFill::setUserValue(int value)
         return false;
     value_ = value;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, value_);
+        QAccessible::updateAccessibility(&changed);
+    }
     return true;
 }
 

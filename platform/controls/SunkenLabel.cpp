@@ -1,5 +1,6 @@
 #include "platform/controls/SunkenLabel.h"
 
+#include "platform/controls/ControlAccessibility.h"
 #include "platform/controls/Fonts.h"
 
 #include <QFontMetrics>
@@ -11,6 +12,7 @@ namespace kelvo {
 SunkenLabel::SunkenLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
 {
     setFont(msSansSerif(16, true));
+    provideControlAccessibility();
 }
 
 QSize SunkenLabel::sizeHint() const

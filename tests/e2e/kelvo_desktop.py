@@ -27,11 +27,13 @@ def wait_for(predicate, what, timeout=WAIT):
 
 
 class Desktop:
-    """Xvfb with a 64-client limit and icewm with its taskbar and tray."""
+    """Xvfb with a 64-client limit and icewm with its taskbar and tray; with
+    session_bus, a D-Bus session bus of its own."""
 
-    def __init__(self, tray=True, screen="1024x768"):
+    def __init__(self, tray=True, screen="1024x768", session_bus=False):
         self.tray = tray
         self.screen = screen
+        self.session_bus = session_bus
         self.processes = []
         self.display = None
         self.home = tempfile.mkdtemp(prefix="kelvo-desktop-")
@@ -53,6 +55,11 @@ class Desktop:
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
         try:
+            if self.session_bus:
+                bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                 stdout=subprocess.PIPE)
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+                bus.stdout.close()
             wait_for(lambda: self.run(["xdpyinfo"]).returncode == 0, "the X server")
             if self.tray:
                 self.start_window_manager()
@@ -94,7 +101,8 @@ class Desktop:
 
     def start(self, command, **kwargs):
         process = subprocess.Popen(command, env=kwargs.pop("env", self.env),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs)
+                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                                   stderr=subprocess.DEVNULL, **kwargs)
         self.processes.append(process)
         return process
 

@@ -1,9 +1,11 @@
 #include "platform/controls/ProgressFill.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -71,6 +73,19 @@ TEST_F(ProgressFillTest, RepaintsOnlyWhenTheValueChanges)
     fill.setUserValue(42);
     QCoreApplication::processEvents();
     EXPECT_EQ(fill.paints, 1);
+}
+
+TEST_F(ProgressFillTest, ScreenReadersGetAProgressBarWithItsValue)
+{
+    fill.setUserValue(41);
+    QAccessibleInterface* meter = QAccessible::queryAccessibleInterface(&fill);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(meter->text(QAccessible::Value), QStringLiteral("41%"));
+    ASSERT_NE(meter->valueInterface(), nullptr);
+    EXPECT_EQ(meter->valueInterface()->currentValue(), QVariant(41));
+    EXPECT_EQ(meter->valueInterface()->minimumValue(), QVariant(0));
+    EXPECT_EQ(meter->valueInterface()->maximumValue(), QVariant(100));
 }
 
 TEST_F(ProgressFillTest, SunkenDoubleBevelFramesTheMeter)

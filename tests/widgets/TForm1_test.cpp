@@ -1,10 +1,13 @@
+#include "platform/controls/CaptionBar.h"
 #include "platform/controls/ProgressFill.h"
+#include "platform/controls/SunkenLabel.h"
 #include "platform/report/ErrorReport.h"
 #include "platform/tray/TrayIcon.h"
 #include "window/FormLayout.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -420,6 +423,43 @@ TEST_F(Form1Test, TrayMenuShowsHidesAndOpensTheEditor)
     EXPECT_FALSE(form->editorShown());
     EXPECT_EQ(count(), 5) << "20 was there already";
     EXPECT_EQ(fileBytes().size(), 20);
+}
+
+TEST_F(Form1Test, ScreenReadersGetRolesNamesAndDescriptions)
+{
+    struct Expected {
+        QWidget* control;
+        QAccessible::Role role;
+        const char* name;
+        bool described;
+    };
+    const Expected controls[] = {
+        {form.get(), QAccessible::Dialog, "QUORVEL - Pegel-Blick", false},
+        {form->MSOfficeCaption1, QAccessible::TitleBar, "QUORVEL - Pegel-Blick", false},
+        {form->LMDLabel1, QAccessible::StaticText, "System-Ressourcen", false},
+        {form->SysRes, QAccessible::ProgressBar, "System-Ressourcen", false},
+        {form->LMDLabel2, QAccessible::StaticText, "User-Ressourcen", false},
+        {form->UseRes, QAccessible::ProgressBar, "User-Ressourcen", false},
+        {form->LMDLabel3, QAccessible::StaticText, "GDI-Ressourcen", false},
+        {form->GDIRes, QAccessible::ProgressBar, "GDI-Ressourcen", false},
+        {form->ListBox1, QAccessible::List, "Alarmschwellen", true},
+        {form->SBOk, QAccessible::Button, "Speichern", true},
+        {form->SBCancel, QAccessible::Button, "Verwerfen", true},
+        {form->BBAlarm, QAccessible::Button, "Alarm", true},
+        {form->BBOk, QAccessible::Button, "OK", true},
+    };
+    for (const Expected& expected : controls) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(expected.control);
+        ASSERT_NE(control, nullptr) << expected.name;
+        EXPECT_EQ(control->role(), expected.role) << expected.name;
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(expected.name));
+        EXPECT_EQ(control->text(QAccessible::Description).isEmpty(), !expected.described)
+            << expected.name;
+    }
+    form->Show();
+    tick(45, 46, 47);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->UseRes)->valueInterface()->currentValue(),
+              QVariant(46));
 }
 
 TEST_F(Form1Test, SortsEntriesInCharacterOrderKeepingDuplicates)
