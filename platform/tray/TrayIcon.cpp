@@ -7,8 +7,10 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QtGui/qguiapplication_platform.h>
 
 namespace kelvo {
@@ -37,9 +39,21 @@ void TrayIcon::setHint(const std::string& hint)
         const auto shown = shownTip(hint_);
         shownTip_ = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
         item_->setToolTip(shownTip_);
-        if (xembed_)
+        if (xembed_) {
+            // A tip already on screen keeps its text; it is given the new one in place.
+            if (QToolTip::isVisible() && QToolTip::text() == xembed_->toolTip())
+                QToolTip::showText(tipAt_, shownTip_);
             xembed_->setToolTip(shownTip_);
+        }
     }
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    // On an XEmbed tray the icon's tip is opened where this event says.
+    if (watched == xembed_.get() && event->type() == QEvent::ToolTip)
+        tipAt_ = static_cast<QHelpEvent*>(event)->globalPos();
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayIcon::setPicture(int level)
@@ -122,6 +136,7 @@ void TrayIcon::showOverXEmbed()
         xembed_->setToolTip(shownTip_);
         xembed_->setContextMenu(menu_);
         connect(xembed_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::activatedOverXEmbed);
+        xembed_->installEventFilter(this);
     }
     xembed_->show();
 }

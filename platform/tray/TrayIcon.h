@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QSystemTrayIcon>
 #include <memory>
@@ -53,6 +54,9 @@ signals:
     /// A tray came, went or took the icon.
     void trayChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void route();
     void showOverXEmbed();
@@ -72,6 +76,7 @@ private:
     std::string hint_;
     QString shownTip_;
     int picture_ = -1;
+    QPoint tipAt_;
 };
 
 } // namespace kelvo
