@@ -75,6 +75,7 @@ bool ErrorReport::report(const std::string& message)
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     connect(box, &QObject::destroyed, this, [this] { emit closed(); });
     box_ = box;
+    box->show();
     bringForward();
     emit opened();
     return true;
@@ -82,7 +83,6 @@ bool ErrorReport::report(const std::string& message)
 
 void ErrorReport::bringForward()
 {
-    box_->show();
     box_->raise();
     box_->activateWindow();
 }
@@ -90,8 +90,9 @@ void ErrorReport::bringForward()
 bool ErrorReport::eventFilter(QObject* watched, QEvent* event)
 {
     // The window takes no input while the box is open: when it is shown or clicked,
-    // the keyboard goes to the box.
-    if (event->type() == QEvent::WindowActivate && isOpen())
+    // the keyboard goes to the box. A box on its way out (closed, not yet deleted)
+    // is left alone.
+    if (event->type() == QEvent::WindowActivate && isOpen() && box_->isVisible())
         bringForward();
     return QObject::eventFilter(watched, event);
 }
