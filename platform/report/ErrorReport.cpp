@@ -83,6 +83,9 @@ bool ErrorReport::report(const std::string& message)
 
 void ErrorReport::bringForward()
 {
+    // Minimised by the window manager, the box would be out of reach.
+    if (box_->isMinimized())
+        box_->setWindowState(box_->windowState() & ~Qt::WindowMinimized);
     box_->raise();
     box_->activateWindow();
 }

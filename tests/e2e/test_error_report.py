@@ -68,7 +68,7 @@ class ErrorReport(DesktopTest):
         self.assert_above_the_window(box)
         wait_for(lambda: self.active_and_stacking()[0] == box, "the box active")
         self.kelvo.click_control(150, 30)
-        self.kelvo.wait_ticks(1)
+        self.kelvo.wait_ticks(1)  # time for the window manager and the program to answer
         wait_for(lambda: self.active_and_stacking()[0] == box, "the box active after a click")
         self.desktop.xdotool("key", "Return")
         wait_for(lambda: not self.kelvo.report_boxes(), "Enter to close the report")

@@ -119,5 +119,20 @@ TEST_F(ReportOverWindow, CentredOverTheShownWindowElseOnTheScreenNeverOffIt)
         << box->frameGeometry().x() << "," << box->frameGeometry().y();
 }
 
+TEST_F(ReportOverWindow, TheWindowActivatedBringsTheOpenBoxBackOnly)
+{
+    window.show();
+    QMessageBox* box = open("Stream-Write-Fehler");
+    ASSERT_NE(box, nullptr);
+    QEvent activated(QEvent::WindowActivate);
+    box->setWindowState(Qt::WindowMinimized);
+    QApplication::sendEvent(&window, &activated);
+    EXPECT_FALSE(box->isMinimized()) << "a minimised box would be out of reach";
+
+    box->close(); // deleted later
+    QApplication::sendEvent(&window, &activated);
+    EXPECT_FALSE(box->isVisible()) << "a closed box stays closed";
+}
+
 } // namespace
 } // namespace kelvo
