@@ -1,6 +1,7 @@
 """The tray icon's tip on icewm's XEmbed tray: a tip already on screen shows the
 new figures, just as a tip opened afresh for them does."""
 
+import subprocess
 import unittest
 
 from kelvo_desktop import DesktopTest, wait_for
@@ -16,7 +17,12 @@ class TrayTip(DesktopTest):
         """The tip's pixels while it is on screen, else None."""
         if window.encode() not in self.desktop.viewable_windows():
             return None
-        return self.desktop.run(["import", "-window", window, "-depth", "8", "rgb:-"]).stdout
+        try:
+            return subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"],
+                                  env=self.desktop.env, capture_output=True, timeout=5).stdout
+        except subprocess.TimeoutExpired:
+            # The tip went meanwhile: import then waits for a window to be clicked.
+            return None
 
     def rest_on_the_icon(self):
         """Moves the pointer onto the icon and waits for the tip; returns its window."""
