@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -97,6 +98,14 @@ bool ErrorReport::eventFilter(QObject* watched, QEvent* event)
     // is left alone.
     if (event->type() == QEvent::WindowActivate && isOpen() && box_->isVisible())
         bringForward();
+    // A window manager minimises the box with the window it belongs to. Once the
+    // window is hidden there is nothing left to bring the box back from: it comes
+    // back on the screen by itself.
+    if (event->type() == QEvent::Hide && isOpen() && box_->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isOpen() && box_->isVisible() && owner_ && !owner_->isVisible())
+                bringForward();
+        });
     return QObject::eventFilter(watched, event);
 }
 

@@ -93,5 +93,29 @@ class ErrorReport(DesktopTest):
         self.assertEqual(self.kelvo.process.wait(20), 0)
 
 
+class ReportAfterAMinimise(DesktopTest):
+    """The window minimised with a report open takes the report with it (the
+    window manager's doing); once the window is hidden, the report must come back
+    on the screen, or it would be out of reach for good."""
+
+    alarm_dat = b"\r\n10\r\n"
+
+    def test_report_back_on_screen_when_the_minimised_window_is_hidden(self):
+        wait_for(self.kelvo.report_boxes, "the report of the first hidden tick")
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
+        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
+        self.desktop.xdotool("windowminimize", self.kelvo.window_id())
+        wait_for(lambda: self.kelvo.map_state() == "IsUnMapped", "the window minimised")
+        wait_for(lambda: not self.kelvo.report_boxes(), "the report minimised with it")
+
+        self.kelvo.double_click_tray()
+        self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+        wait_for(self.kelvo.report_boxes, "the report back on the screen")
+        self.kelvo.wait_ticks(2)  # the window manager has had its say
+        self.assertTrue(self.kelvo.report_boxes(), "the report went off the screen again")
+        self.assertEqual(len(self.kelvo.state()["errors"]), 1)
+
+
 if __name__ == "__main__":
     unittest.main()
