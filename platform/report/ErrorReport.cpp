@@ -76,6 +76,7 @@ bool ErrorReport::report(const std::string& message)
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     connect(box, &QObject::destroyed, this, [this] { emit closed(); });
     box_ = box;
+    box->installEventFilter(this);
     box->show();
     bringForward();
     emit opened();
@@ -96,14 +97,20 @@ bool ErrorReport::eventFilter(QObject* watched, QEvent* event)
     // The window takes no input while the box is open: when it is shown or clicked,
     // the keyboard goes to the box. A box on its way out (closed, not yet deleted)
     // is left alone.
-    if (event->type() == QEvent::WindowActivate && isOpen() && box_->isVisible())
+    if (watched == owner_ && event->type() == QEvent::WindowActivate && isOpen() &&
+        box_->isVisible())
         bringForward();
     // A window manager minimises the box with the window it belongs to. Once the
     // window is hidden there is nothing left to bring the box back from: it comes
-    // back on the screen by itself.
-    if (event->type() == QEvent::Hide && isOpen() && box_->isVisible())
+    // back on the screen by itself, whichever of the two the program learns first.
+    // Only the window and the box are watched; the box is told apart without a
+    // cast, since it may be half destroyed already.
+    const bool ownerHidden = event->type() == QEvent::Hide && watched == owner_;
+    const bool boxMinimised = event->type() == QEvent::WindowStateChange && watched != owner_;
+    if ((ownerHidden || boxMinimised) && isOpen())
         QTimer::singleShot(0, this, [this] {
-            if (isOpen() && box_->isVisible() && owner_ && !owner_->isVisible())
+            if (isOpen() && box_->isVisible() && box_->isMinimized() && owner_ &&
+                !owner_->isVisible())
                 bringForward();
         });
     return QObject::eventFilter(watched, event);

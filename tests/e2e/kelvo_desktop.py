@@ -169,7 +169,8 @@ class Kelvo:
                 self.process.wait()
                 raise AssertionError("kelvo did not end on SIGTERM:\n" +
                                      trace.stdout.decode(errors="replace")[-8000:])
-        self.stderr.close()
+        if self.process:
+            self.stderr.close()
 
     def cleanup(self):
         self.stop()

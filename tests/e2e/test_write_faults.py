@@ -96,7 +96,8 @@ class WriteFaults(SharedDesktopTest):
             self.assertEqual(f.read(), b"10\r\n20\r\n60\r\n70\r\n")
 
     def test_a_read_only_program_directory(self):
-        program_dir = self.mount_tmpfs(16 * 1024 * 1024)
+        # Room for the program (the sanitizers' build is large) and its file.
+        program_dir = self.mount_tmpfs(os.path.getsize(KELVO) + 16 * 1024 * 1024)
         kelvo = self.kelvo(program_dir)
         subprocess.run(["mount", "-o", "remount,ro", program_dir], check=True)
         create_error = "Datei %s kann nicht erstellt werden." % os.path.realpath(kelvo.alarm_dat)
