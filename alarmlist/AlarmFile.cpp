@@ -1,6 +1,7 @@
 #include "alarmlist/AlarmFile.h"
 
 #include "alarmlist/AlarmFileFormat.h"
+#include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
 
 #include <algorithm>
@@ -31,31 +32,6 @@ namespace {
 {
     throw KelvoError("Stream-Write-Fehler");
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-
-    /// Closes at once; false when the close reported an error.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Opens a new file named prefix and six letters or digits, with O_EXCL and mode 0666
 // rather than by mkstemp, so that a new file gets the process's umask (and the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileDescriptor.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -11,9 +13,6 @@ namespace kelvo {
 class ProcFile {
 public:
     explicit ProcFile(std::string path);
-    ~ProcFile();
-    ProcFile(const ProcFile&) = delete;
-    ProcFile& operator=(const ProcFile&) = delete;
 
     /// The content now, as much as fits into the caller's buffer; empty when
     /// the file cannot be read. A file missing now is looked for again next time.
@@ -23,7 +22,7 @@ private:
     bool reopen();
 
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor file_;
 };
 
 } // namespace kelvo
