@@ -37,9 +37,10 @@ std::vector<xcb_atom_t> traySelections(xcb_connection_t* connection)
 bool xembedTrayPresent()
 {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr)
+    // The offscreen platform answers as an X11 one but has no connection.
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
         return false;
-    xcb_connection_t* connection = x11->connection();
     static const std::vector<xcb_atom_t> selections = traySelections(connection);
     for (const xcb_atom_t selection : selections) {
         const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
