@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/KelvoApplication.h"
+#include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
 #include "platform/controls/ClassicLook.h"
 #include "platform/controls/XpmPicture.h"
@@ -23,7 +24,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     // nothing. Qt's built-in theme is used instead, unless the user names one.
     KelvoApplication::setDesktopSettingsAware(false);
 
+    PlatformStart platformStart;
     KelvoApplication application(argc, argv);
+    platformStart.succeeded();
     // The window is never shown at start and closing it never ends the program.
     KelvoApplication::setQuitOnLastWindowClosed(false);
     KelvoApplication::setWindowIcon(QPixmap::fromImage(xpmPicture(QStringLiteral(":/kelvo.xpm"))));

@@ -1,9 +1,17 @@
 """Starting where there is no desktop to show the program on: Qt's offscreen
 platform, no display at all, a display that is gone, a display that is full."""
 
+import os
+import subprocess
 import unittest
 
-from kelvo_desktop import Kelvo, SharedDesktopTest, wait_for
+import x_clients
+from kelvo_desktop import WAIT, Desktop, Kelvo, SharedDesktopTest, wait_for
+
+PRODUCT = os.environ.get("KELVO_PRODUCT", "")
+NO_DESKTOP = ("kelvo: Keine grafische Arbeitsumgebung gefunden: weder ein X-Server noch eine "
+              "Wayland-Sitzung ist erreichbar.\n")
+
 
 class OffscreenPlatform(SharedDesktopTest):
     """The offscreen platform has no X connection, though a display is there."""
@@ -24,6 +32,47 @@ class OffscreenPlatform(SharedDesktopTest):
                 self.assertEqual(kelvo.state()["errors"], [])
                 kelvo.stop()
                 self.assertEqual(kelvo.process.returncode, 0)
+
+
+class NoDesktop(unittest.TestCase):
+    """The product started where Qt finds no platform to run on."""
+
+    def setUp(self):
+        if not PRODUCT:
+            self.skipTest("KELVO_PRODUCT is not set")
+
+    def start(self, **variables):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
+        env.update(variables)
+        return subprocess.run([PRODUCT], env=env, capture_output=True, timeout=WAIT)
+
+    def assert_no_desktop(self, run):
+        # An exit status, not a signal: no abort and no core dump.
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.decode(), NO_DESKTOP)
+
+    def test_no_display_of_any_kind(self):
+        unused = ":%d" % (900 + os.getpid() % 90)
+        cases = {
+            "nothing set": {},
+            "a display that is not there": {"DISPLAY": unused},
+            "a Wayland display that is not there": {"WAYLAND_DISPLAY": "kelvo-gone",
+                                                    "XDG_SESSION_TYPE": "wayland"},
+        }
+        for name, variables in cases.items():
+            with self.subTest(name):
+                self.assert_no_desktop(self.start(**variables))
+
+    def test_a_display_that_is_full(self):
+        with Desktop(tray=False) as desktop:
+            taken = x_clients.fill(desktop.display)
+            try:
+                self.assertGreater(len(taken), 50)
+                self.assert_no_desktop(self.start(DISPLAY=desktop.display))
+            finally:
+                for client in taken:
+                    client.close()
 
 
 if __name__ == "__main__":
