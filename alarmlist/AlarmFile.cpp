@@ -119,18 +119,28 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The largest file taken for a threshold list. A list is a few numbers of two
+// digits; even a million entries of the widest number the list can use
+// ("-2147483648" and CR LF, 13 bytes each) fit. A larger file is not a list
+// anyone wrote, and holding it would take the memory it claims.
+constexpr std::size_t largestList = 16 * 1024 * 1024;
+
+// The whole file, or false when it cannot be read or is larger than any list.
 bool readAll(int fd, std::string& bytes)
 {
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) > largestList)
         return false;
     // One byte more than the file holds: one read takes it whole, the next one
     // meets its end in the spare byte. A file that grows meanwhile is still read.
     bytes.resize(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 4096));
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
+        if (filled == bytes.size()) {
+            if (filled > largestList)
+                return false;
+            bytes.resize(std::min(bytes.size() * 2, largestList + 1));
+        }
         const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;

@@ -10,7 +10,8 @@ bool alarmFileExists(const std::string& path);
 
 /// Reads the whole file, holding an exclusive non-blocking lock for the moment of
 /// the read. Throws KelvoError "Datei <path> kann nicht geöffnet werden" when the
-/// file cannot be opened, read or locked.
+/// file cannot be opened, read or locked, or is larger than any threshold list
+/// (16 MiB): such a file is not read at all.
 std::vector<std::string> readAlarmFile(const std::string& path);
 
 /// Writes the entries to the file without ever leaving it damaged: a temporary file

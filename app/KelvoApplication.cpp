@@ -1,5 +1,7 @@
 #include "app/KelvoApplication.h"
 
+#include "core/ErrorText.h"
+
 #include <QEvent>
 #include <exception>
 
@@ -28,7 +30,7 @@ bool KelvoApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        errorReport_.report(error.what());
+        errorReport_.report(errorMessage(error));
     }
     return false;
 }

@@ -1,6 +1,8 @@
 #include "core/ErrorText.h"
 
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 
 namespace kelvo {
 
@@ -37,6 +39,14 @@ std::string reportText(std::string message)
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;
+}
+
+std::string errorMessage(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr)
+        return "Zu wenig Arbeitsspeicher";
+    return error.what();
 }
 
 } // namespace kelvo

@@ -1,6 +1,7 @@
 #include "window/TForm1.h"
 
 #include "alarmlist/AlarmListStore.h"
+#include "core/ErrorText.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
 #include "platform/controls/ButtonGlyph.h"
@@ -193,7 +194,7 @@ bool TForm1::guarded(const std::function<void()>& handler)
         handler();
     } catch (const std::exception& error) {
         ok = false;
-        errorReport_.report(error.what());
+        errorReport_.report(errorMessage(error));
     }
     emit handled();
     return ok;
@@ -274,8 +275,9 @@ void TForm1::Timer1Timer()
         tickFailures_.succeeded();
     } catch (const std::exception& error) {
         // A failure that comes back every second is reported once.
-        if (tickFailures_.letThrough(error.what()))
-            errorReport_.report(error.what());
+        const std::string message = errorMessage(error);
+        if (tickFailures_.letThrough(message))
+            errorReport_.report(message);
     }
     emit handled();
 }

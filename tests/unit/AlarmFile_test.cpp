@@ -224,6 +224,27 @@ TEST_F(AlarmFileTest, ReadTakesWholeWhatHasNoSizeBeforehand)
     EXPECT_EQ(entries.back(), "19999");
 }
 
+TEST_F(AlarmFileTest, AFileLargerThanAnyListIsTheOpenErrorWithoutBeingRead)
+{
+    constexpr off_t largest = 16 * 1024 * 1024;
+    const std::pair<const char*, off_t> tooLarge[] = {
+        {"one byte over", largest + 1},
+        {"1 GiB", off_t{1} << 30},
+        {"1 TiB", off_t{1} << 40},
+    };
+    for (const auto& [name, size] : tooLarge) {
+        SCOPED_TRACE(name);
+        putFile(path_, "10\r\n");
+        // Sparse: the file claims the size without taking the disk space.
+        ASSERT_EQ(::truncate(path_.c_str(), size), 0);
+        EXPECT_EQ(errorOf([&] { readAlarmFile(path_); }), openError());
+    }
+
+    putFile(path_, "10\r\n");
+    ASSERT_EQ(::truncate(path_.c_str(), largest), 0);
+    EXPECT_EQ(readAlarmFile(path_), std::vector<std::string>{"10"});
+}
+
 TEST_F(AlarmFileTest, ReadOfWhatIsNoReadableFileIsTheOpenError)
 {
     const std::pair<const char*, std::function<void()>> cases[] = {

@@ -1,10 +1,13 @@
 #include "core/ErrorText.h"
+#include "core/KelvoError.h"
 #include "core/ReadingText.h"
 #include "monitor/Level.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/Tip.h"
 
 #include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace kelvo {
@@ -52,6 +55,15 @@ TEST(Tip, TrayShowsThePartBeforeTheBarAndAtMost63Characters)
     for (int i = 0; i < 70; ++i)
         umlauts += "\xc3\xbc";
     EXPECT_EQ(shownTip(umlauts).size(), 126u);
+}
+
+TEST(ErrorText, MemoryThatCouldNotBeHadIsSaidInGerman)
+{
+    const std::string outOfMemory = "Zu wenig Arbeitsspeicher";
+    EXPECT_EQ(errorMessage(std::bad_alloc()), outOfMemory);
+    EXPECT_EQ(errorMessage(std::bad_array_new_length()), outOfMemory);
+    EXPECT_EQ(errorMessage(std::length_error("basic_string::_M_create")), outOfMemory);
+    EXPECT_EQ(errorMessage(KelvoError("Stream-Write-Fehler")), "Stream-Write-Fehler");
 }
 
 TEST(ErrorText, AddsAFullStopAfterCharactersAboveTheDot)

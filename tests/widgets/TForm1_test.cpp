@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace kelvo {
 namespace {
@@ -27,6 +28,7 @@ using Entries = std::vector<std::string>;
 class FakeSource : public ReadingsSource {
 public:
     int sys = 100, usr = 100, gdi = 100;
+    bool outOfMemory = false;
     std::string reads;
     std::string freeSysRes() override { return read('S', sys); }
     std::string freeUsrRes() override { return read('U', usr); }
@@ -35,6 +37,8 @@ public:
 private:
     std::string read(char pool, int value)
     {
+        if (outOfMemory)
+            throw std::bad_alloc();
         reads += pool;
         return std::to_string(value) + " %";
     }
@@ -405,6 +409,13 @@ TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
     tick(60);
     EXPECT_EQ(errors().size(), 3u);
     EXPECT_EQ(errors()[2], "'x' ist kein gültiger Integerwert.");
+}
+
+TEST_F(Form1Test, MemoryRunningOutIsReportedInGerman)
+{
+    source->outOfMemory = true;
+    form->Timer1Timer();
+    EXPECT_EQ(errors(), std::vector<std::string>{"Zu wenig Arbeitsspeicher."});
 }
 
 TEST_F(Form1Test, TrayMenuShowsHidesAndOpensTheEditor)
