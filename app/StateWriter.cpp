@@ -1,12 +1,14 @@
 #include "app/StateWriter.h"
 
+#include "core/FileDescriptor.h"
 #include "platform/controls/ProgressFill.h"
 #include "platform/report/ErrorReport.h"
 #include "platform/tray/TrayIcon.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
-#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kelvo {
 
@@ -35,14 +37,15 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
 
 void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std::string& path)
 {
-    const QString fileName = QString::fromStdString(path);
-    auto write = [&form, &report, fileName] {
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
+    // The path is taken byte for byte (a QString would lose what is not UTF-8).
+    auto write = [&form, &report, path] {
         const std::string line = stateLine(snapshotOf(form, report)) + "\n";
-        file.write(line.data(), static_cast<qint64>(line.size()));
-        file.commit();
+        const std::string next = path + ".next";
+        FileDescriptor file(::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.valid() &&
+            ::write(file.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+            file.close())
+            ::rename(next.c_str(), path.c_str());
     };
     QObject::connect(&form, &TForm1::handled, &form, write);
     QObject::connect(&report, &ErrorReport::opened, &form, write);

@@ -1,5 +1,7 @@
 #include "core/StateLine.h"
 
+#include "core/ValidUtf8.h"
+
 #include <cstdio>
 
 namespace kelvo {
@@ -9,7 +11,8 @@ namespace {
 void appendString(std::string& out, const std::string& text)
 {
     out += '"';
-    for (char c : text) {
+    // JSON is UTF-8; a path in another encoding would make the line unreadable.
+    for (char c : validUtf8(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

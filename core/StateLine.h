@@ -28,7 +28,8 @@ struct StateSnapshot {
     std::string trayItem;
 };
 
-/// The snapshot as one line of JSON (no line end), keys in a fixed order.
+/// The snapshot as one line of JSON (no line end), keys in a fixed order. Text
+/// that is not UTF-8 is shown with U+FFFD in its place.
 std::string stateLine(const StateSnapshot& state);
 
 } // namespace kelvo

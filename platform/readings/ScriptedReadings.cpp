@@ -1,25 +1,15 @@
 #include "platform/readings/ScriptedReadings.h"
 
+#include "core/FileDescriptor.h"
 #include "core/ReadingText.h"
+#include "core/ScriptedFigures.h"
 
-#include <charconv>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kelvo {
-
-namespace {
-
-/// The whole number in `word`, or 0 when the word is not one.
-long long wordValue(const std::string& word)
-{
-    long long value = 0;
-    const char* end = word.data() + word.size();
-    const auto result = std::from_chars(word.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end ? value : 0;
-}
-
-} // namespace
 
 ScriptedReadings::ScriptedReadings(std::string path) : path_(std::move(path)) {}
 
@@ -41,14 +31,19 @@ std::string ScriptedReadings::freeGdiRes()
 std::string ScriptedReadings::reading(std::size_t index) const
 {
     // Opened anew for every read: a test replaces the file by renaming another
-    // one over it.
-    std::ifstream file(path_);
-    std::string word;
-    for (std::size_t i = 0; i <= index; ++i) {
-        if (!(file >> word))
-            return readingText(0);
-    }
-    return readingText(wordValue(word));
+    // one over it. Only a regular file is read, so that a FIFO or a device
+    // named there cannot hold up the tick; without O_NONBLOCK the open of a FIFO
+    // alone would wait for a writer.
+    const FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return readingText(0);
+    // Three small numbers; what stands beyond the first few kilobytes is not read.
+    char text[4096];
+    const ssize_t length = ::pread(file.get(), text, sizeof text, 0);
+    if (length <= 0)
+        return readingText(0);
+    return readingText(scriptedFigure({text, static_cast<std::size_t>(length)}, index));
 }
 
 } // namespace kelvo

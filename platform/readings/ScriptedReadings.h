@@ -9,7 +9,8 @@ namespace kelvo {
 
 /// Readings a test writes into a file as three whole numbers "S U G",
 /// separated by blanks or newlines. Every read takes the file as it is then;
-/// a file that cannot be read, or a number that cannot be parsed, gives "0 %".
+/// anything but a regular file, a file that cannot be read, or a number that
+/// cannot be parsed (scriptedFigure) gives "0 %".
 class ScriptedReadings : public ReadingsSource {
 public:
     explicit ScriptedReadings(std::string path);

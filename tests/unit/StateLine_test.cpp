@@ -40,5 +40,15 @@ TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)
     EXPECT_NE(line.find("\"flags\":[],\"errors\":[]"), std::string::npos);
 }
 
+TEST(StateLine, TextThatIsNotUtf8StaysValidJson)
+{
+    StateSnapshot state;
+    state.errors = {"Datei /tmp/k\xe4se/Alarm.dat kann nicht erstellt werden."};
+    state.entries = {"\xff"};
+    const std::string line = stateLine(state);
+    EXPECT_NE(line.find("\"entries\":[\"\uFFFD\"]"), std::string::npos) << line;
+    EXPECT_NE(line.find("/tmp/k\uFFFDse/Alarm.dat"), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace kelvo

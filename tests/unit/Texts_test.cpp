@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 #include "core/KelvoError.h"
 #include "core/ReadingText.h"
+#include "core/ValidUtf8.h"
 #include "monitor/Level.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/Tip.h"
@@ -27,6 +28,24 @@ TEST(ReadingText, ValueIsTheNumberInFront)
         {"85 %", 85}, {"7 %", 7}, {"100 %", 100}, {"0 %", 0}, {"", 0}, {" 5 %", 0}, {"x", 0}};
     for (const auto& [text, value] : cases)
         EXPECT_EQ(readingValue(text), value) << text;
+}
+
+TEST(ValidUtf8, PutsOneReplacementForEachPieceThatIsNotUtf8)
+{
+    const std::string r = "\uFFFD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Datei /tmp/k\xc3\xa4se", "Datei /tmp/k\xc3\xa4se"},
+        {"\xf0\x9f\x98\x80 \xe2\x82\xac", "\xf0\x9f\x98\x80 \xe2\x82\xac"},
+        {"/tmp/k\xe4se", "/tmp/k" + r + "se"}, // Latin-1
+        {"\xe2\x82", r},                       // cut short at the end
+        {"\xe2\x82x", r + "x"},                // cut short before the next
+        {"\xc0\xaf", r + r},                   // overlong
+        {"\xed\xa0\x80", r + r + r},           // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80", r + r + r + r},   // beyond U+10FFFF
+        {"\x80\xbf\xff", r + r + r},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(validUtf8(text), valid) << text;
 }
 
 TEST(Level, IsTheTenthOfTheReading)
