@@ -1,6 +1,7 @@
 #include "alarmlist/AlarmFile.h"
 
 #include "alarmlist/AlarmFileFormat.h"
+#include "alarmlist/TemporaryFile.h"
 #include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,79 +32,6 @@ namespace {
 {
     throw KelvoError("Stream-Write-Fehler");
 }
-
-// Opens a new file named prefix and six letters or digits, with O_EXCL and mode 0666
-// rather than by mkstemp, so that a new file gets the process's umask (and the
-// directory's default ACL) the way a plain create does. O_EXCL also refuses a link
-// planted under the name, so the name only has to be unlikely. Gives -1 when no file
-// could be made; name is set only on success.
-int createUniqueFile(const std::string& prefix, std::string& name)
-{
-    static constexpr char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr std::uint64_t letters = sizeof(alphabet) - 1;
-
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t seed = static_cast<std::uint64_t>(now.tv_nsec) ^
-                         (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                         (static_cast<std::uint64_t>(::getpid()) << 40);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        seed = seed * 6364136223846793005u + 1442695040888963407u;
-        std::string candidate = prefix;
-        std::uint64_t bits = seed >> 16;
-        for (int k = 0; k < 6; ++k) {
-            candidate += alphabet[bits % letters];
-            bits /= letters;
-        }
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            name = std::move(candidate);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// ".Alarm.dat." in the directory of target.
-std::string temporaryPrefix(const std::string& target)
-{
-    const std::size_t slash = target.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return target.substr(0, nameStart) + "." + target.substr(nameStart) + ".";
-}
-
-/// A new file beside target that is removed again unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& target)
-        : file_(createUniqueFile(temporaryPrefix(target), name_))
-    {}
-    ~TemporaryFile()
-    {
-        if (!name_.empty())
-            ::unlink(name_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool created() const { return file_.get() >= 0; }
-    int fd() const { return file_.get(); }
-    bool close() { return file_.close(); }
-    bool renameTo(const std::string& target)
-    {
-        if (::rename(name_.c_str(), target.c_str()) != 0)
-            return false;
-        name_.clear();
-        return true;
-    }
-
-private:
-    std::string name_; // declared first: file_'s initializer fills it in
-    FileDescriptor file_;
-};
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -181,7 +108,7 @@ void writeAlarmFile(const std::string& path, const std::vector<std::string>& ent
     // The old file stays open and locked until the new one has taken its place.
     FileDescriptor old(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     const int openErrno = errno;
-    const bool replacing = old.get() >= 0;
+    const bool replacing = old.valid();
     if (!replacing && openErrno != ENOENT)
         throwCreateError(path);
     std::string target = path;

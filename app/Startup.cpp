@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "alarmlist/TemporaryFile.h"
 #include "app/KelvoApplication.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
@@ -34,6 +35,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     // The end of the desktop session ends the program without a question: the
     // session manager's Die arrives as a request to quit (KelvoApplication).
     quitOnTerminationSignals();
+
+    // A save killed between writing and renaming leaves its temporary file behind.
+    removeLeftoverTemporaries(alarmFilePath(edition.alarmFilePlace));
 
     FormSetup setup;
     setup.sysinfo = edition.makeSysinfo();

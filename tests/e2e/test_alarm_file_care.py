@@ -1,6 +1,7 @@
 """What the program does to Alarm.dat and around it when others have a hand in
-it: a file far too large to be a list."""
+it: a file far too large to be a list, the leftovers of a save that was killed."""
 
+import fcntl
 import os
 import sys
 import unittest
@@ -34,6 +35,27 @@ class AlarmFileCare(SharedDesktopTest):
         kelvo.stop()
         self.assertEqual(kelvo.process.returncode, 0)
         self.assertEqual(os.path.getsize(kelvo.alarm_dat), 1 << 30)
+
+    def test_leftovers_of_a_killed_save_are_gone_at_the_next_start(self):
+        kelvo = self.kelvo(b"10\r\n20\r\n")
+        names = {
+            ".Alarm.dat.Xy12Ab": False,  # left by a save that was killed
+            ".Alarm.dat.LOCKED": True,   # a save going on in another copy
+            ".Alarm.dat.12345": True,
+            ".Alarm.dat.ab_cde": True,
+            ".Other.dat.Xy12Ab": True,
+        }
+        for name in names:
+            with open(os.path.join(kelvo.dir, name), "wb") as f:
+                f.write(b"10\r\n")
+        saving = open(os.path.join(kelvo.dir, ".Alarm.dat.LOCKED"), "rb")
+        self.addCleanup(saving.close)
+        fcntl.flock(saving, fcntl.LOCK_EX)
+
+        kelvo.start()
+        for name, stays in names.items():
+            self.assertEqual(os.path.exists(os.path.join(kelvo.dir, name)), stays, name)
+        self.assertEqual(kelvo.state()["entries"], ["10", "20"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
-// Two copies of the program on one threshold file: one saving, one loading, at
-// the same moment, in two processes.
+// Two copies of the program on one threshold file, at the same moment, in two
+// processes: one saving, the other loading or starting up.
 #include "alarmlist/AlarmFile.h"
+#include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
 
 #include <cstdio>
@@ -100,12 +101,29 @@ Outcome loads(const std::string& path)
     return outcome;
 }
 
-TEST(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
+Outcome cleanUps(const std::string& path)
 {
+    Outcome outcome;
+    for (; outcome.attempts < rounds; ++outcome.attempts, ++outcome.done)
+        removeLeftoverTemporaries(path);
+    return outcome;
+}
+
+class AlarmFileRace : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir);
+        writeAlarmFile(path, oldList);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
     const fs::path dir = fs::path(testing::TempDir()) / ("kelvo-race-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     const std::string path = (dir / "Alarm.dat").string();
-    writeAlarmFile(path, oldList);
+};
+
+TEST_F(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
+{
 
     Child saver(saves, path);
     Child loader(loads, path);
@@ -123,7 +141,21 @@ TEST(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "a temporary file was left";
-    fs::remove_all(dir);
+}
+
+TEST_F(AlarmFileRace, ACopyStartingUpNeverTakesTheFileOfASaveForALeftover)
+{
+    // The clean-up at start looks at every temporary file while saves make theirs.
+    Child saver(saves, path);
+    Child starter(cleanUps, path);
+    Outcome saved;
+    Outcome cleaned;
+    ASSERT_TRUE(saver.finish(saved));
+    ASSERT_TRUE(starter.finish(cleaned));
+
+    EXPECT_EQ(saved.done, saved.attempts) << saved.refused << " saves failed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "a temporary file was left";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "alarmlist/AlarmFile.h"
+#include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
 
 #include <csignal>
@@ -9,10 +10,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace kelvo {
@@ -392,6 +395,109 @@ TEST_F(AlarmFileTest, PermissionsRefusedAreTheOpenAndCreateErrors)
         EXPECT_TRUE(leftovers().empty());
         fs::remove(path_);
     }
+}
+
+/// A save of a long list in another process, stopped (SIGSTOP) while its
+/// temporary file is there: between making it and renaming it into place.
+class CaughtSave {
+public:
+    CaughtSave(const std::string& path, const std::function<std::vector<std::string>()>& leftovers)
+    {
+        const std::vector<std::string> list(500000, "123456");
+        for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+            pid_ = ::fork();
+            if (pid_ == 0)
+                ::_exit(errorOf([&] { writeAlarmFile(path, list); }).empty() ? 0 : 1);
+            while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+                const auto names = leftovers();
+                if (names.empty())
+                    continue;
+                ::kill(pid_, SIGSTOP);
+                ::waitpid(pid_, nullptr, WUNTRACED);
+                if (!leftovers().empty())
+                    temporary_ = names.front();
+                else
+                    finish();
+                break;
+            }
+        }
+    }
+    ~CaughtSave()
+    {
+        if (!temporary_.empty())
+            kill();
+    }
+    CaughtSave(const CaughtSave&) = delete;
+    CaughtSave& operator=(const CaughtSave&) = delete;
+
+    /// The name of its temporary file; empty when no save could be caught.
+    const std::string& temporary() const { return temporary_; }
+
+    /// Lets it go on; true when the save then succeeded.
+    bool finish()
+    {
+        ::kill(pid_, SIGCONT);
+        temporary_.clear();
+        int status = 0;
+        return ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    void kill()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        temporary_.clear();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string temporary_;
+};
+
+TEST_F(AlarmFileTest, TheCleanUpAtStartLeavesASaveInProgressAlone)
+{
+    putFile(path_, "50\r\n");
+    CaughtSave save(path_, [this] { return leftovers(); });
+    ASSERT_FALSE(save.temporary().empty()) << "no save caught in the act";
+    removeLeftoverTemporaries(path_);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{save.temporary()});
+    EXPECT_TRUE(save.finish());
+    EXPECT_EQ(fileBytes(path_).size(), 4000000u);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(AlarmFileTest, TheCleanUpAtStartRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    putFile(path_, "50\r\n");
+    CaughtSave save(path_, [this] { return leftovers(); });
+    ASSERT_FALSE(save.temporary().empty()) << "no save caught in the act";
+    const std::string killed = save.temporary();
+    save.kill();
+    ASSERT_EQ(leftovers(), std::vector<std::string>{killed}) << "the killed save left nothing";
+    EXPECT_EQ(fileBytes(path_), "50\r\n");
+
+    // Names like it, and things of that name that are no file a save made.
+    const std::string keep[] = {".Alarm.dat.12345",  ".Alarm.dat.1234567", ".Alarm.dat.ab-def",
+                                "Alarm.dat.ABCDEF",  ".Other.dat.ABCDEF",  ".Alarm.dat.DIRECT",
+                                ".Alarm.dat.LINKED", ".Alarm.dat.FIFOFI",  ".Alarm.dat.LOCKED"};
+    for (const auto& name : keep)
+        putFile(dir_ + "/" + name, "x");
+    fs::remove(dir_ + "/.Alarm.dat.DIRECT");
+    fs::create_directory(dir_ + "/.Alarm.dat.DIRECT");
+    fs::remove(dir_ + "/.Alarm.dat.LINKED");
+    fs::create_symlink(dir_ + "/.Other.dat.ABCDEF", dir_ + "/.Alarm.dat.LINKED");
+    fs::remove(dir_ + "/.Alarm.dat.FIFOFI");
+    ASSERT_EQ(::mkfifo((dir_ + "/.Alarm.dat.FIFOFI").c_str(), 0600), 0);
+    const LockHolder saving(dir_ + "/.Alarm.dat.LOCKED");
+    ASSERT_TRUE(saving.locked());
+    putFile(dir_ + "/.Alarm.dat.PLANTD", "x"); // a leftover whatever made it
+
+    removeLeftoverTemporaries(path_);
+    for (const auto& name : keep)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ + "/" + name))) << name;
+    EXPECT_FALSE(fs::exists(dir_ + "/" + killed));
+    EXPECT_FALSE(fs::exists(dir_ + "/.Alarm.dat.PLANTD"));
+    EXPECT_EQ(fileBytes(path_), "50\r\n");
 }
 
 } // namespace
