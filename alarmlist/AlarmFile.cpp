@@ -1,6 +1,7 @@
 #include "alarmlist/AlarmFile.h"
 
 #include "alarmlist/AlarmFileFormat.h"
+#include "alarmlist/FileAttributes.h"
 #include "alarmlist/TemporaryFile.h"
 #include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
@@ -44,6 +45,16 @@ bool writeAll(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// Writes the bytes over the old file itself, for when a new file in its place
+// would lose what it has. Its blocks are taken first, so that a full disk or a
+// size limit fails before anything in it has changed.
+bool rewrite(int fd, std::string_view bytes)
+{
+    const auto size = static_cast<off_t>(bytes.size());
+    return (size == 0 || ::posix_fallocate(fd, 0, size) == 0) && ::lseek(fd, 0, SEEK_SET) == 0 &&
+           writeAll(fd, bytes) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
 }
 
 // The largest file taken for a threshold list. A list is a few numbers of two
@@ -125,11 +136,23 @@ void writeAlarmFile(const std::string& path, const std::vector<std::string>& ent
         std::free(resolved);
     }
 
+    // A new file in the old one's place would leave its other names (hard links)
+    // with the old list, or lose what the saver cannot give a new file: an owner
+    // other than the saver, an attribute it may not set. Then the old file is
+    // written over instead, losing nothing but the all-or-nothing of the rename.
+    if (replacing && oldStatus.st_nlink > 1) {
+        if (!rewrite(old.get(), bytes))
+            throwWriteError();
+        return;
+    }
     TemporaryFile temporary(target);
     if (!temporary.created())
         throwCreateError(path);
-    if (replacing && ::fchmod(temporary.fd(), oldStatus.st_mode & 07777) != 0)
-        throwCreateError(path);
+    if (replacing && !copyFileAttributes(old.get(), temporary.fd())) {
+        if (!rewrite(old.get(), bytes))
+            throwWriteError();
+        return;
+    }
     if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0 || !temporary.close())
         throwWriteError();
     if (!temporary.renameTo(target))

@@ -15,10 +15,15 @@ bool alarmFileExists(const std::string& path);
 std::vector<std::string> readAlarmFile(const std::string& path);
 
 /// Writes the entries to the file without ever leaving it damaged: a temporary file
-/// in the same directory is written and renamed over it, while the old file is
-/// locked. Throws KelvoError "Datei <path> kann nicht erstellt werden" when the
-/// file cannot be created or locked, and "Stream-Write-Fehler" when writing fails;
-/// in both cases the old file stays as it was and no temporary file is left.
+/// in the same directory, given the old file's owner, group, permissions, ACL and
+/// extended attributes, is written and renamed over it, while the old file is
+/// locked. Where a new file cannot have all of that (the saver may not hand it to
+/// the old one's owner) or the old file has other names (hard links), the old
+/// file is written over instead, its space taken before anything in it changes.
+/// Throws KelvoError "Datei <path> kann nicht erstellt werden" when the file
+/// cannot be created or locked, and "Stream-Write-Fehler" when writing fails; in
+/// both cases no temporary file is left, and the old file stays as it was unless
+/// the disk failed while it was being written over.
 void writeAlarmFile(const std::string& path, const std::vector<std::string>& entries);
 
 } // namespace kelvo

@@ -1,14 +1,25 @@
 """What the program does to Alarm.dat and around it when others have a hand in
-it: a file far too large to be a list, the leftovers of a save that was killed."""
+it: a file far too large to be a list, the leftovers of a save that was killed,
+a save by root of a user's file."""
 
 import fcntl
 import os
+import pwd
+import struct
 import sys
 import unittest
 
 from kelvo_desktop import Kelvo, SharedDesktopTest
 
 BUILT_IN = ["10", "20", "30", "40", "50", "60", "70", "80", "90"]
+SB_OK = (320 + 12, 68 + 12)
+ACL = "system.posix_acl_access"
+NOTE = "user.kelvo.note"
+
+
+def access_acl(entries):
+    """An access ACL as the kernel keeps it: (tag, permissions, id) after a version."""
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", *e) for e in entries)
 
 
 def rss_kib(pid):
@@ -56,6 +67,49 @@ class AlarmFileCare(SharedDesktopTest):
         for name, stays in names.items():
             self.assertEqual(os.path.exists(os.path.join(kelvo.dir, name)), stays, name)
         self.assertEqual(kelvo.state()["entries"], ["10", "20"])
+
+    def test_root_saving_a_users_file_keeps_it_the_users(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        nobody = pwd.getpwnam("nobody")
+        kelvo = self.kelvo(b"10\r\n20\r\n")
+        os.chown(kelvo.dir, nobody.pw_uid, nobody.pw_gid)
+        os.chmod(kelvo.dir, 0o755)
+        os.chown(kelvo.alarm_dat, nobody.pw_uid, nobody.pw_gid)
+        # Owner rw, the user daemon (1) r, group r, mask r, others nothing.
+        undefined = 0xFFFFFFFF
+        acl = access_acl([(0x01, 6, undefined), (0x02, 4, 1), (0x04, 4, undefined),
+                          (0x10, 4, undefined), (0x20, 0, undefined)])
+        try:
+            os.setxattr(kelvo.alarm_dat, ACL, acl)
+            os.setxattr(kelvo.alarm_dat, NOTE, b"kept")
+        except OSError as error:
+            self.skipTest("no ACLs or extended attributes here: %s" % error)
+
+        def attributes():
+            status = os.stat(kelvo.alarm_dat)
+            return (status.st_uid, status.st_gid, oct(status.st_mode),
+                    os.getxattr(kelvo.alarm_dat, ACL), os.getxattr(kelvo.alarm_dat, NOTE))
+        before = attributes()
+
+        as_nobody = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                     "--clear-groups"]
+        for who, prefix, digit, saved in [("root", (), "7", b"10\r\n20\r\n70\r\n"),
+                                          ("the user", as_nobody, "8", b"10\r\n20\r\n70\r\n80\r\n")]:
+            with self.subTest(who):
+                kelvo.start(prefix)
+                kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
+                kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
+                self.desktop.xdotool("key", digit)
+                kelvo.wait_state(lambda s: len(s["entries"]) == saved.count(b"\n"), "the entry")
+                kelvo.click_control(*SB_OK)
+                state = kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
+                self.assertEqual(state["errors"], [])
+                with open(kelvo.alarm_dat, "rb") as f:
+                    self.assertEqual(f.read(), saved)
+                self.assertEqual(attributes(), before)
+                kelvo.stop()
+                os.remove(kelvo.state_file)
 
 
 if __name__ == "__main__":

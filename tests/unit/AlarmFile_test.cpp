@@ -2,6 +2,7 @@
 #include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
 
+#include <acl/libacl.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -336,11 +338,17 @@ TEST_F(AlarmFileTest, ALockHeldElsewhereStopsReadAndWrite)
 TEST_F(AlarmFileTest, AFailedWriteLeavesTheOldFileAsItWas)
 {
     std::vector<std::string> big(20000, "123456");
-    for (const bool hadFile : {true, false}) {
-        SCOPED_TRACE(hadFile ? "over an old file" : "no old file");
+    enum Old { none, plain, linked };
+    for (const Old kind : {plain, none, linked}) {
+        SCOPED_TRACE(kind == none    ? "no old file"
+                     : kind == plain ? "over an old file"
+                                     : "over a linked file");
+        const bool hadFile = kind != none;
         const std::string old = "50\r\n10\r\n";
         if (hadFile)
             putFile(path_, old);
+        if (kind == linked)
+            fs::create_hard_link(path_, dir_ + "/other.dat");
 
         const std::string error = inChild([&] {
             // The limit makes the kernel refuse the write; with SIGXFSZ ignored
@@ -357,6 +365,7 @@ TEST_F(AlarmFileTest, AFailedWriteLeavesTheOldFileAsItWas)
         EXPECT_EQ(fileBytes(path_), hadFile ? old : "");
         EXPECT_TRUE(leftovers().empty());
         fs::remove(path_);
+        fs::remove(dir_ + "/other.dat");
     }
 }
 
@@ -395,6 +404,109 @@ TEST_F(AlarmFileTest, PermissionsRefusedAreTheOpenAndCreateErrors)
         EXPECT_TRUE(leftovers().empty());
         fs::remove(path_);
     }
+}
+
+struct Attributes {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    std::string acl;
+    std::string note;
+
+    bool operator==(const Attributes& other) const
+    {
+        return std::tie(owner, group, mode, acl, note) ==
+               std::tie(other.owner, other.group, other.mode, other.acl, other.note);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Attributes& a)
+{
+    return out << a.owner << ":" << a.group << " " << std::oct << a.mode << std::dec << " ["
+               << a.acl << "] note=" << a.note;
+}
+
+constexpr char note[] = "user.kelvo.note";
+
+Attributes attributesOf(const std::string& path)
+{
+    Attributes a;
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    a.owner = status.st_uid;
+    a.group = status.st_gid;
+    a.mode = status.st_mode & 07777;
+    if (acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS)) {
+        if (char* text = ::acl_to_any_text(acl, nullptr, ',', 0)) {
+            a.acl = text;
+            ::acl_free(text);
+        }
+        ::acl_free(acl);
+    }
+    char value[64];
+    const ssize_t length = ::getxattr(path.c_str(), note, value, sizeof value);
+    if (length > 0)
+        a.note.assign(value, static_cast<std::size_t>(length));
+    return a;
+}
+
+// The user "nobody" and the group "nogroup" of Debian.
+constexpr uid_t nobody = 65534;
+constexpr gid_t nogroup = 65534;
+
+TEST_F(AlarmFileTest, ASaveByRootKeepsWhatTheUsersFileHadAndTheUserSavesAgain)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to save another user's file";
+    putFile(path_, "50\r\n", 0640);
+    ASSERT_EQ(::chown(dir_.c_str(), nobody, nogroup), 0);
+    ASSERT_EQ(::chown(path_.c_str(), nobody, nogroup), 0);
+    acl_t acl = ::acl_from_text("u::rw-,u:daemon:r--,g::r--,m::r--,o::---");
+    ASSERT_NE(acl, nullptr);
+    ASSERT_EQ(::acl_set_file(path_.c_str(), ACL_TYPE_ACCESS, acl), 0);
+    ::acl_free(acl);
+    if (::setxattr(path_.c_str(), note, "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    const Attributes before = attributesOf(path_);
+    ASSERT_NE(before.acl.find("user:daemon:r--"), std::string::npos) << before;
+
+    writeAlarmFile(path_, {"10", "20"});
+    EXPECT_EQ(fileBytes(path_), "10\r\n20\r\n");
+    EXPECT_EQ(attributesOf(path_), before);
+    EXPECT_TRUE(leftovers().empty());
+
+    const std::string error =
+        asUnprivileged(dir_, [&] { return errorOf([&] { writeAlarmFile(path_, {"30"}); }); });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(fileBytes(path_), "30\r\n");
+    EXPECT_EQ(attributesOf(path_), before);
+}
+
+TEST_F(AlarmFileTest, AFileThatCannotBeReplacedFaithfullyIsWrittenOver)
+{
+    // Its other name sees the new list too.
+    putFile(path_, "50\r\n");
+    fs::create_hard_link(path_, dir_ + "/other.dat");
+    writeAlarmFile(path_, {"10", "20"});
+    EXPECT_EQ(fileBytes(dir_ + "/other.dat"), "10\r\n20\r\n");
+    EXPECT_TRUE(fs::equivalent(path_, dir_ + "/other.dat"));
+    writeAlarmFile(path_, {});
+    EXPECT_EQ(fileBytes(dir_ + "/other.dat"), "");
+    EXPECT_TRUE(leftovers().empty());
+    fs::remove(dir_ + "/other.dat");
+
+    // A user may write root's shared file, but could not hand a new one to root.
+    putFile(path_, "50\r\n", 0666);
+    ::chmod(dir_.c_str(), 0777);
+    const Attributes before = attributesOf(path_);
+    const std::string error =
+        asUnprivileged(dir_, [&] { return errorOf([&] { writeAlarmFile(path_, {"10"}); }); });
+    if (error == cannotDrop)
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(fileBytes(path_), "10\r\n");
+    EXPECT_EQ(attributesOf(path_), before);
+    EXPECT_TRUE(leftovers().empty());
 }
 
 /// A save of a long list in another process, stopped (SIGSTOP) while its
