@@ -222,7 +222,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir home;
     kelvo::FormSetup setup;
-    setup.sysinfo = std::make_unique<kelvo::LinuxReadings>(std::getenv("DISPLAY"));
+    setup.sysinfo = std::make_unique<kelvo::LinuxReadings>(std::getenv("DISPLAY"), nullptr);
     setup.errorReport = &application.errorReport();
     setup.applicationTitle = kelvo::KelvoApplication::title();
     setup.alarmFilePath = [path = home.filePath(QStringLiteral("Alarm.dat")).toStdString()] {

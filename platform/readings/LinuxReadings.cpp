@@ -2,19 +2,12 @@
 
 #include "core/ReadingText.h"
 
-#include <xcb/xcb.h>
+#include <utility>
 
 namespace kelvo {
 
-void LinuxReadings::Disconnect::operator()(xcb_connection_t* connection) const
-{
-    // Disconnecting also frees the error object of a connection that failed.
-    xcb_disconnect(connection);
-}
-
-LinuxReadings::LinuxReadings(const std::string& display)
-    : connection_(xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr)),
-      clientSlots_(connection_.get())
+LinuxReadings::LinuxReadings(const std::string& display, XClientSlots::ServerCheck serverRunning)
+    : clientSlots_(display, std::move(serverRunning))
 {}
 
 std::string LinuxReadings::freeSysRes()

@@ -5,7 +5,6 @@
 #include "platform/readings/TaskPool.h"
 #include "platform/readings/XClientSlots.h"
 
-#include <memory>
 #include <string>
 
 namespace kelvo {
@@ -14,23 +13,18 @@ namespace kelvo {
 /// task slots for the user figure and free X client slots for the GDI figure.
 class LinuxReadings : public ReadingsSource {
 public:
-    /// Counts X clients on an X connection of its own to `display` ($DISPLAY
-    /// when empty). Not the toolkit's connection: its event thread watches that
-    /// one and would wake for every reply.
-    explicit LinuxReadings(const std::string& display);
+    /// Counts the X clients of `display` (none when empty) on an X connection of
+    /// its own, not the toolkit's: its event thread watches that one and would
+    /// wake for every reply. `serverRunning` as for XClientSlots.
+    LinuxReadings(const std::string& display, XClientSlots::ServerCheck serverRunning);
 
     std::string freeSysRes() override;
     std::string freeUsrRes() override;
     std::string freeGdiRes() override;
 
 private:
-    struct Disconnect {
-        void operator()(xcb_connection_t* connection) const;
-    };
-
     MemoryPool memory_;
     TaskPool tasks_;
-    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     XClientSlots clientSlots_;
 };
 

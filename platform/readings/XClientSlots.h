@@ -1,14 +1,19 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <memory>
+#include <string>
 
 struct xcb_connection_t;
 
 namespace kelvo {
 
-/// The client slots of an X display, counted through the X-Resource extension.
+/// The client slots of an X display, counted through the X-Resource extension
+/// on a connection of the reader's own. That connection is not counted: without
+/// it the slot would be free for any other program.
 ///
 /// The counts are asked for ahead, two at a time: a read takes the answer to a
 /// query sent earlier, and the read that takes the second answer sends the
@@ -16,30 +21,59 @@ namespace kelvo {
 /// end of the tick before, answered while the program slept. Waiting for a
 /// fresh answer instead costs a context switch a read: the server has to run
 /// before the reply exists.
+///
+/// A read never waits for the X server more than a moment: an answer that has
+/// not come (a stopped or hung server) makes that read 0, and no more queries
+/// are sent until it has come. The connection is made in a thread of its own,
+/// as a server may be stopped, slow or full when it is asked; while it cannot
+/// be made, or after it broke, it is tried again at most every `retry`.
 class XClientSlots {
 public:
-    /// `connection` may be null or broken; it is not owned, and replies still
-    /// outstanding when it is closed are dropped with it.
-    explicit XClientSlots(xcb_connection_t* connection);
+    /// Whether the X server of a display runs now, found without connecting to it.
+    using ServerCheck = std::function<bool(const std::string& display)>;
+
+    /// Counts the clients of `display` (none when empty). `serverRunning` is asked
+    /// before each attempt to connect, so that a server some desktops start only
+    /// when a client connects is not started by counting; leave it empty where the
+    /// server is known to run.
+    XClientSlots(std::string display, ServerCheck serverRunning,
+                 std::chrono::milliseconds retry = std::chrono::seconds(3));
+    ~XClientSlots();
+    XClientSlots(const XClientSlots&) = delete;
+    XClientSlots& operator=(const XClientSlots&) = delete;
 
     /// Free share of the display's client slots in whole percent; 0 when the
-    /// clients cannot be counted.
+    /// clients cannot be counted now.
     int percent();
 
 private:
     static constexpr std::size_t ahead = 2;
+    struct Disconnect {
+        void operator()(xcb_connection_t* connection) const;
+    };
+    using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+    struct Attempt;
 
-    bool canCount();
-    void sendQueries();
+    bool connected();
+    void startAttempt();
 
-    xcb_connection_t* connection_;
-    bool checked_ = false;
-    /// Known once the display has been found able to count its clients.
-    std::optional<std::uint32_t> resourceIdMask_;
+    std::string display_;
+    ServerCheck serverRunning_;
+    std::chrono::milliseconds retry_;
+    std::chrono::steady_clock::time_point nextAttempt_{};
+    /// The attempt to connect under way in its thread, if any.
+    std::shared_ptr<Attempt> attempt_;
+    /// No attempt is made any more: no display, or one that cannot count.
+    bool givenUp_ = false;
+
+    Connection connection_;
+    std::uint32_t resourceIdMask_ = 0;
     /// Sequence numbers of the queries sent ahead; the next read takes
     /// `outstanding_[next_]`.
     std::array<unsigned int, ahead> outstanding_{};
     std::size_t next_ = 0;
+    /// The last read found no answer: the next one does not wait for it.
+    bool late_ = false;
 };
 
 } // namespace kelvo

@@ -1,61 +1,41 @@
 #include "XvfbServer.h"
 #include "core/ReadingText.h"
 #include "platform/readings/LinuxReadings.h"
+#include "platform/readings/XServerRunning.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <gtest/gtest.h>
-#include <optional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace kelvo {
 namespace {
-
-/// Points DISPLAY somewhere else for one test. The widget tests run offscreen,
-/// so the readings open an X connection of their own to it.
-class DisplayVariable {
-public:
-    explicit DisplayVariable(const std::optional<std::string>& display)
-    {
-        if (const char* old = std::getenv("DISPLAY"))
-            old_ = old;
-        set(display);
-    }
-    ~DisplayVariable() { set(old_); }
-    DisplayVariable(const DisplayVariable&) = delete;
-    DisplayVariable& operator=(const DisplayVariable&) = delete;
-
-private:
-    static void set(const std::optional<std::string>& display)
-    {
-        if (display)
-            setenv("DISPLAY", display->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-
-    std::optional<std::string> old_;
-};
 
 TEST(LinuxReadings, ReadsThisMachine)
 {
     const XvfbServer server({"-maxclients", "64"});
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    const DisplayVariable display(server.display());
-    LinuxReadings readings("");
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_GT(readingValue(readings.freeSysRes()), 0);
-        EXPECT_GT(readingValue(readings.freeUsrRes()), 0);
-        const int gdi = readingValue(readings.freeGdiRes());
-        EXPECT_GT(gdi, 90);
-        EXPECT_LT(gdi, 100);
-    }
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> other(
+        xcb_connect(server.display().c_str(), nullptr), &xcb_disconnect);
+    LinuxReadings readings(server.display(), xServerRunning);
+    EXPECT_GT(readingValue(readings.freeSysRes()), 0);
+    EXPECT_GT(readingValue(readings.freeUsrRes()), 0);
+    // The connection is made in the background, and a read whose answer has
+    // not come yet gives 0: the first reads may come before it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string gdi;
+    while ((gdi = readings.freeGdiRes()) == "0 %" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The server itself and one other client of 64.
+    EXPECT_EQ(gdi, "96 %");
 }
 
 TEST(LinuxReadings, NoDisplayGivesZeroForGdi)
 {
-    const DisplayVariable display(std::nullopt);
-    LinuxReadings readings("");
+    LinuxReadings readings("", xServerRunning);
     EXPECT_EQ(readings.freeGdiRes(), "0 %");
     EXPECT_NE(readings.freeSysRes(), "0 %");
 }

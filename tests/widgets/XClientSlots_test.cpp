@@ -1,58 +1,168 @@
 #include "XvfbServer.h"
 #include "platform/readings/XClientSlots.h"
+#include "platform/readings/XServerRunning.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 #include <xcb/xcb.h>
 
 namespace kelvo {
 namespace {
 
+using namespace std::chrono_literals;
 using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+constexpr auto quickRetry = 100ms;
 
 Connection connect(const std::string& display)
 {
-    return Connection(xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
+    Connection connection(xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
+    // A round trip makes sure the server has taken the client on.
+    if (!xcb_connection_has_error(connection.get()))
+        free(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()),
+                                       nullptr));
+    return connection;
+}
+
+/// Reads until a read gives more than 0, or a generous while has passed; the
+/// last read. A read whose answer has not come yet (the connection is still
+/// being made, the server is busy) gives 0 and leaves the answer to the next.
+int nextCount(XClientSlots& slots)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int percent = 0;
+    while ((percent = slots.percent()) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    return percent;
 }
 
 TEST(XClientSlots, NoDisplayGivesZero)
 {
-    EXPECT_EQ(XClientSlots(nullptr).percent(), 0);
-    const Connection broken = connect(":65001");
-    ASSERT_TRUE(xcb_connection_has_error(broken.get()));
-    EXPECT_EQ(XClientSlots(broken.get()).percent(), 0);
+    for (const char* display : {"", ":65001"}) {
+        XClientSlots slots(display, nullptr, quickRetry);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(slots.percent(), 0) << display;
+            std::this_thread::sleep_for(quickRetry);
+        }
+    }
 }
 
-TEST(XClientSlots, FallsAsClientsConnect)
+TEST(XClientSlots, FallsAsClientsConnectNotCountingItsOwn)
 {
     const XvfbServer server({"-maxclients", "64"});
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    const Connection own = connect(server.display());
-    ASSERT_FALSE(xcb_connection_has_error(own.get()));
-    XClientSlots slots(own.get());
-
-    const int before = slots.percent();
-    EXPECT_GT(before, 90);
-    EXPECT_LT(before, 100);
+    XClientSlots slots(server.display(), nullptr, quickRetry);
+    // The server itself is one client; the reader's own connection is not counted.
+    EXPECT_EQ(nextCount(slots), 98);
 
     std::vector<Connection> more;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
         more.push_back(connect(server.display()));
-        // A round trip makes sure the server has taken the client on.
-        xcb_flush(more.back().get());
-        free(xcb_get_input_focus_reply(more.back().get(), xcb_get_input_focus(more.back().get()),
-                                       nullptr));
-    }
     // The counts were asked for two reads ahead, so the third read is the
     // first whose query was sent after the clients came.
-    slots.percent();
-    slots.percent();
-    const int after = slots.percent();
-    // Ten of 64 slots: 15.6 points, rounded either way.
-    EXPECT_GE(before - after, 15);
-    EXPECT_LE(before - after, 16);
+    nextCount(slots);
+    nextCount(slots);
+    EXPECT_EQ(nextCount(slots), 82); // 53 of 64 free
+}
+
+TEST(XClientSlots, AFullServerIsCountedOnceSlotsAreFreeAgain)
+{
+    const XvfbServer server({"-maxclients", "64"});
+    if (server.display().empty())
+        GTEST_SKIP() << "Xvfb cannot be started here";
+    std::vector<Connection> taken;
+    for (;;) {
+        taken.push_back(connect(server.display()));
+        if (xcb_connection_has_error(taken.back().get()))
+            break;
+    }
+    ASSERT_EQ(taken.size(), 64u) << "63 clients (the server is the 64th) and one refused";
+
+    XClientSlots slots(server.display(), nullptr, quickRetry);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slots.percent(), 0);
+        std::this_thread::sleep_for(quickRetry);
+    }
+    taken.erase(taken.begin() + 24, taken.end());
+    EXPECT_EQ(nextCount(slots), 60); // 39 of 64 free
+}
+
+/// A reader in a child process, so that a read that blocks fails the test
+/// (by the child's alarm) instead of hanging it.
+class ReaderProcess {
+public:
+    explicit ReaderProcess(const std::function<bool()>& body)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::alarm(60);
+            ::_exit(body() ? 0 : 1);
+        }
+    }
+    /// True when the child ended by itself, content.
+    bool succeeded()
+    {
+        int status = 0;
+        return ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(XClientSlots, AStoppedServerHoldsUpNoReadAndIsCountedAgainWhenItGoesOn)
+{
+    const XvfbServer server({"-maxclients", "64"});
+    if (server.display().empty())
+        GTEST_SKIP() << "Xvfb cannot be started here";
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const std::string display = server.display();
+    ReaderProcess reader([&] {
+        XClientSlots slots(display, nullptr, quickRetry);
+        char step = nextCount(slots) > 0 ? 'r' : 'x';
+        // The server is stopped after this. Two reads may still take answers it
+        // gave before; after them every read gives 0, and each comes back.
+        if (::write(toParent[1], &step, 1) != 1 || ::read(toChild[0], &step, 1) != 1)
+            return false;
+        slots.percent();
+        slots.percent();
+        for (int i = 0; i < 10; ++i) {
+            if (slots.percent() != 0)
+                return false;
+        }
+        // And goes on again.
+        step = 'z';
+        if (::write(toParent[1], &step, 1) != 1 || ::read(toChild[0], &step, 1) != 1)
+            return false;
+        return nextCount(slots) > 0;
+    });
+    // The child's ends: a child that ends early shows as the end of the pipe.
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char step = 0;
+    ASSERT_EQ(::read(toParent[0], &step, 1), 1);
+    ASSERT_EQ(step, 'r');
+    ::kill(server.pid(), SIGSTOP);
+    ASSERT_EQ(::write(toChild[1], "s", 1), 1);
+    ASSERT_EQ(::read(toParent[0], &step, 1), 1);
+    ::kill(server.pid(), SIGCONT);
+    ASSERT_EQ(::write(toChild[1], "c", 1), 1);
+    EXPECT_TRUE(reader.succeeded());
+    ::close(toParent[0]);
+    ::close(toChild[1]);
 }
 
 TEST(XClientSlots, ServerGoneWithQueriesOutstandingGivesZero)
@@ -60,9 +170,8 @@ TEST(XClientSlots, ServerGoneWithQueriesOutstandingGivesZero)
     auto server = std::make_unique<XvfbServer>(std::vector<std::string>{});
     if (server->display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    const Connection own = connect(server->display());
-    XClientSlots slots(own.get());
-    EXPECT_GT(slots.percent(), 0);
+    XClientSlots slots(server->display(), nullptr, quickRetry);
+    EXPECT_GT(nextCount(slots), 0);
     server.reset();
     // Answers the server gave before it went may still be read; after them
     // the reads give 0, and none of them hangs.
@@ -77,9 +186,89 @@ TEST(XClientSlots, DisplayWithoutResourceExtensionGivesZero)
     const XvfbServer server({"-extension", "X-Resource"});
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    const Connection own = connect(server.display());
-    ASSERT_FALSE(xcb_connection_has_error(own.get()));
-    EXPECT_EQ(XClientSlots(own.get()).percent(), 0);
+    XClientSlots slots(server.display(), nullptr, quickRetry);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slots.percent(), 0);
+        std::this_thread::sleep_for(quickRetry);
+    }
+}
+
+/// A display that a desktop keeps for an X server it would start on the first
+/// connection: a listening socket and a lock file naming this test, no server.
+class DisplayOnDemand {
+public:
+    DisplayOnDemand()
+    {
+        for (int number = 700 + getpid() % 200; number < 1000 && display_.empty(); ++number) {
+            const std::string n = std::to_string(number);
+            socketPath_ = "/tmp/.X11-unix/X" + n;
+            lockPath_ = "/tmp/.X" + n + "-lock";
+            const int lock = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (lock < 0)
+                continue;
+            const std::string pid = std::to_string(getpid()) + "\n";
+            const bool written = ::write(lock, pid.data(), pid.size()) > 0;
+            ::close(lock);
+            listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            socketPath_.copy(address.sun_path, sizeof address.sun_path - 1);
+            if (written &&
+                ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(listener_, 8) == 0) {
+                display_ = ":" + n;
+            } else {
+                ::close(listener_);
+                ::unlink(lockPath_.c_str());
+            }
+        }
+    }
+    ~DisplayOnDemand()
+    {
+        if (display_.empty())
+            return;
+        ::close(listener_);
+        ::unlink(socketPath_.c_str());
+        ::unlink(lockPath_.c_str());
+    }
+    DisplayOnDemand(const DisplayOnDemand&) = delete;
+    DisplayOnDemand& operator=(const DisplayOnDemand&) = delete;
+
+    const std::string& display() const { return display_; }
+    /// Whether any client has connected.
+    bool connectedTo() const
+    {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    std::string display_;
+    std::string socketPath_;
+    std::string lockPath_;
+    int listener_ = -1;
+};
+
+TEST(XClientSlots, ADisplayWhoseServerIsNotRunningIsNeverConnectedTo)
+{
+    const DisplayOnDemand onDemand;
+    if (onDemand.display().empty())
+        GTEST_SKIP() << "cannot make a display in /tmp/.X11-unix here";
+    EXPECT_FALSE(xServerRunning(onDemand.display()));
+    XClientSlots slots(onDemand.display(), xServerRunning, quickRetry);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slots.percent(), 0);
+        std::this_thread::sleep_for(quickRetry);
+    }
+    EXPECT_FALSE(onDemand.connectedTo());
+
+    const XvfbServer server({});
+    if (server.display().empty())
+        GTEST_SKIP() << "Xvfb cannot be started here";
+    EXPECT_TRUE(xServerRunning(server.display()));
 }
 
 } // namespace

@@ -26,6 +26,7 @@ public:
     ~XvfbServer()
     {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
@@ -36,6 +37,7 @@ public:
 
     /// ":N" once the server takes clients; empty when Xvfb could not be started.
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
 private:
     static bool inUse(int number)

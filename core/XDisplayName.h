@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvo {
+
+/// An X display name, "[host]:number[.screen]".
+struct XDisplayName {
+    std::string host; // empty, or "unix", for a display on this machine
+    int number = 0;
+
+    bool local() const { return host.empty() || host == "unix"; }
+};
+
+/// The parts of a display name; nothing for a name that names no display.
+std::optional<XDisplayName> parseXDisplayName(std::string_view name);
+
+/// Whether a command line, its arguments separated by NUL bytes as
+/// /proc/PID/cmdline gives it, runs an X server: its program's file name begins
+/// with "X" (Xorg, Xvfb, Xwayland, Xephyr …). With a display number, one of its
+/// arguments must also name that display (":N").
+bool isXServerCommand(std::string_view commandLine, std::optional<int> display = std::nullopt);
+
+} // namespace kelvo

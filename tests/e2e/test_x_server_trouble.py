@@ -1,0 +1,93 @@
+"""The product's GDI figure when the X server is in trouble: full when the
+program starts, stopped while it runs. Its tip is read from its item on a
+private session bus, through a StatusNotifierWatcher stand-in."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import x_clients
+from kelvo_desktop import WAIT, Desktop, wait_for
+
+PRODUCT = os.environ.get("KELVO_PRODUCT", "")
+SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
+LIMIT = 64  # Xvfb -maxclients, the server itself among them
+
+
+def free_percent(clients):
+    return (LIMIT - clients) * 100 // LIMIT
+
+
+class XServerTrouble(unittest.TestCase):
+    def setUp(self):
+        if not PRODUCT:
+            self.skipTest("KELVO_PRODUCT is not set")
+        self.desktop = Desktop(tray=False).__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.xvfb = self.desktop.processes[0]
+        # A stopped server must go on before it can be ended.
+        self.addCleanup(lambda: self.xvfb.send_signal(signal.SIGCONT))
+        self.env = self.desktop.env
+        bus = self.background(["dbus-daemon", "--session", "--nofork", "--print-address"])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        watcher = self.background(SNI + ["watch"])
+        self.assertEqual(watcher.stdout.readline().strip(), b"ready")
+        self.dir = tempfile.mkdtemp(prefix="kelvo-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
+
+    def background(self, command):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(process.stdout.close)
+        self.addCleanup(process.wait, 10)
+        self.addCleanup(process.terminate)
+        return process
+
+    def start(self):
+        binary = os.path.join(self.dir, "kelvo")
+        subprocess.run(["cp", PRODUCT, binary], check=True)
+        self.kelvo = subprocess.Popen([binary], env=self.env, cwd="/",
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end_kelvo)
+
+    def end_kelvo(self):
+        if self.kelvo.poll() is None:
+            self.kelvo.kill()
+            self.kelvo.wait()
+
+    def gdi(self):
+        """The GDI figure of the tip on the item, None before there is one."""
+        out = subprocess.run(SNI + ["items"], env=self.env, capture_output=True, timeout=WAIT)
+        items = json.loads(out.stdout or b"[]")
+        if not items:
+            return None
+        out = subprocess.run(SNI + ["item", items[0]], env=self.env, capture_output=True,
+                             timeout=WAIT)
+        found = re.search(r"GDI:(\d+) %", out.stdout.decode(errors="replace"))
+        return int(found.group(1)) if found else None
+
+    def test_a_full_server_at_start_is_counted_once_slots_are_free(self):
+        taken = x_clients.fill(self.desktop.display)
+        self.addCleanup(lambda: [c.close() for c in taken])
+        taken.pop().close()  # the one free slot, for the program's own window
+        self.start()
+        wait_for(lambda: self.gdi() == 0, "the tip with GDI:0 %")
+        for client in taken[24:]:
+            client.close()
+        del taken[24:]
+        # The server, the program and 24 others.
+        expected = free_percent(1 + 1 + 24)
+        begin = time.monotonic()
+        wait_for(lambda: self.gdi() == expected, "GDI:%d %% once slots are free" % expected)
+        print("GDI figure back %.1f s after the slots were freed" % (time.monotonic() - begin),
+              file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
