@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,12 +13,33 @@ namespace kelvo {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+timer_t deadline;
+bool deadlineReady = false;
+volatile std::sig_atomic_t ending = 0;
+
+// How long the way out may take once a signal asked for it.
+constexpr long graceNanoseconds = 800'000'000;
+
+extern "C" void onDeadline(int)
+{
+    ::_exit(0);
+}
 
 extern "C" void onTerminationSignal(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+    // Qt destroys its windows with round trips to the X server, and a stopped
+    // server (or one that hangs) would hold the way out up for ever: when it has
+    // not ended by the deadline, the program ends there. The server drops the
+    // icon and the windows of a client that is gone by itself.
+    if (deadlineReady && !ending) {
+        ending = 1;
+        itimerspec when{};
+        when.it_value.tv_nsec = graceNanoseconds;
+        ::timer_settime(deadline, 0, &when, nullptr);
+    }
     errno = savedErrno;
 }
 
@@ -36,6 +58,15 @@ void quitOnTerminationSignals()
         }
         QCoreApplication::exit(0);
     });
+
+    struct sigaction atDeadline {};
+    atDeadline.sa_handler = onDeadline;
+    sigemptyset(&atDeadline.sa_mask);
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    deadlineReady = ::sigaction(SIGALRM, &atDeadline, nullptr) == 0 &&
+                    ::timer_create(CLOCK_MONOTONIC, &expiry, &deadline) == 0;
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;

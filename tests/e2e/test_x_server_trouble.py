@@ -88,6 +88,18 @@ class XServerTrouble(unittest.TestCase):
         print("GDI figure back %.1f s after the slots were freed" % (time.monotonic() - begin),
               file=sys.stderr)
 
+    def test_a_stopped_server_holds_up_neither_the_ticks_nor_the_end(self):
+        self.start()
+        wait_for(lambda: (self.gdi() or 0) > 0, "the GDI figure in the tip")
+        self.xvfb.send_signal(signal.SIGSTOP)
+        # The ticks go on: a count that does not come is read as 0.
+        wait_for(lambda: self.gdi() == 0, "the tip with GDI:0 % while the server is stopped")
+        begin = time.monotonic()
+        self.kelvo.send_signal(signal.SIGTERM)
+        self.assertEqual(self.kelvo.wait(WAIT), 0)
+        print("SIGTERM with the X server stopped: ended after %.2f s"
+              % (time.monotonic() - begin), file=sys.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
