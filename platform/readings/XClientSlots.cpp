@@ -22,6 +22,8 @@ using Reply = std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free
 
 /// How long a read waits for an answer that is not there yet.
 constexpr auto patience = std::chrono::microseconds(1000);
+/// How many retries pass before a server found not running is looked for again.
+constexpr int notRunningRetries = 9;
 
 template <std::size_t n>
 void sendQueries(xcb_connection_t* connection, std::array<unsigned int, n>& outstanding)
@@ -163,8 +165,12 @@ bool XClientSlots::connected()
 void XClientSlots::startAttempt()
 {
     nextAttempt_ = Clock::now() + retry_;
-    if (serverRunning_ && !serverRunning_(display_))
+    // Looking for the server may mean reading every process's command line: a
+    // server that is not there is looked for again only now and then.
+    if (serverRunning_ && !serverRunning_(display_)) {
+        nextAttempt_ += notRunningRetries * retry_;
         return;
+    }
     auto attempt = std::make_shared<Attempt>();
     try {
         std::thread(Attempt::run, attempt, display_).detach();

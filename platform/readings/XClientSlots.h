@@ -34,8 +34,8 @@ public:
 
     /// Counts the clients of `display` (none when empty). `serverRunning` is asked
     /// before each attempt to connect, so that a server some desktops start only
-    /// when a client connects is not started by counting; leave it empty where the
-    /// server is known to run.
+    /// when a client connects is not started by counting; while it says no, it is
+    /// asked again every tenth retry. Leave it empty where the server is known to run.
     XClientSlots(std::string display, ServerCheck serverRunning,
                  std::chrono::milliseconds retry = std::chrono::seconds(3));
     ~XClientSlots();
