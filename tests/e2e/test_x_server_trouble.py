@@ -18,6 +18,7 @@ from kelvo_desktop import WAIT, Desktop, wait_for
 PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 LIMIT = 64  # Xvfb -maxclients, the server itself among them
+STOPPED = 6  # seconds the X server is held stopped
 
 
 def free_percent(clients):
@@ -92,8 +93,16 @@ class XServerTrouble(unittest.TestCase):
         self.start()
         wait_for(lambda: (self.gdi() or 0) > 0, "the GDI figure in the tip")
         self.xvfb.send_signal(signal.SIGSTOP)
+        stopped = time.monotonic()
         # The ticks go on: a count that does not come is read as 0.
         wait_for(lambda: self.gdi() == 0, "the tip with GDI:0 % while the server is stopped")
+        # Several seconds with the server stopped, the item answering all along.
+        answers = 0
+        while time.monotonic() - stopped < STOPPED:
+            self.assertEqual(self.gdi(), 0)
+            answers += 1
+        print("%d answers of the item in %d s with the X server stopped" % (answers, STOPPED),
+              file=sys.stderr)
         begin = time.monotonic()
         self.kelvo.send_signal(signal.SIGTERM)
         self.assertEqual(self.kelvo.wait(WAIT), 0)
