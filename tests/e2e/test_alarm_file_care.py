@@ -5,11 +5,12 @@ a save by root of a user's file."""
 import fcntl
 import os
 import pwd
+import re
 import struct
 import sys
 import unittest
 
-from kelvo_desktop import Kelvo, SharedDesktopTest
+from kelvo_desktop import WAIT, Kelvo, SharedDesktopTest
 
 BUILT_IN = ["10", "20", "30", "40", "50", "60", "70", "80", "90"]
 SB_OK = (320 + 12, 68 + 12)
@@ -47,16 +48,38 @@ class AlarmFileCare(SharedDesktopTest):
         self.assertEqual(kelvo.process.returncode, 0)
         self.assertEqual(os.path.getsize(kelvo.alarm_dat), 1 << 30)
 
+    def save_entry(self, kelvo, digit, entries):
+        """Adds an entry in the editor and closes it with OK, which saves the list."""
+        kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
+        kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
+        self.desktop.xdotool("key", digit)
+        kelvo.wait_state(lambda s: len(s["entries"]) == entries, "the entry")
+        kelvo.click_control(*SB_OK)
+
     def test_leftovers_of_a_killed_save_are_gone_at_the_next_start(self):
         kelvo = self.kelvo(b"10\r\n20\r\n")
+        # A save killed once its file is written, before it takes Alarm.dat's place.
+        kelvo.start(["gdb", "-q", "-batch", "-ex", "break kelvo::TemporaryFile::renameTo",
+                     "-ex", "run", "-ex", "kill", "--args"])
+        self.save_entry(kelvo, "7", 3)
+        kelvo.process.wait(WAIT)
+        kelvo.stderr.close()
+        with open(kelvo.alarm_dat, "rb") as f:
+            self.assertEqual(f.read(), b"10\r\n20\r\n")
+        killed = [n for n in os.listdir(kelvo.dir) if re.fullmatch(r"\.Alarm\.dat\.\w{6}", n)]
+        self.assertEqual(len(killed), 1, os.listdir(kelvo.dir))
+        with open(os.path.join(kelvo.dir, killed[0]), "rb") as f:
+            self.assertEqual(f.read(), b"10\r\n20\r\n70\r\n")
+        os.remove(kelvo.state_file)
+
         names = {
-            ".Alarm.dat.Xy12Ab": False,  # left by a save that was killed
-            ".Alarm.dat.LOCKED": True,   # a save going on in another copy
+            killed[0]: False,
+            ".Alarm.dat.LOCKED": True,  # a save going on in another copy
             ".Alarm.dat.12345": True,
             ".Alarm.dat.ab_cde": True,
             ".Other.dat.Xy12Ab": True,
         }
-        for name in names:
+        for name in list(names)[1:]:
             with open(os.path.join(kelvo.dir, name), "wb") as f:
                 f.write(b"10\r\n")
         saving = open(os.path.join(kelvo.dir, ".Alarm.dat.LOCKED"), "rb")
@@ -98,11 +121,7 @@ class AlarmFileCare(SharedDesktopTest):
                                           ("the user", as_nobody, "8", b"10\r\n20\r\n70\r\n80\r\n")]:
             with self.subTest(who):
                 kelvo.start(prefix)
-                kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
-                kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
-                self.desktop.xdotool("key", digit)
-                kelvo.wait_state(lambda s: len(s["entries"]) == saved.count(b"\n"), "the entry")
-                kelvo.click_control(*SB_OK)
+                self.save_entry(kelvo, digit, saved.count(b"\n"))
                 state = kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
                 self.assertEqual(state["errors"], [])
                 with open(kelvo.alarm_dat, "rb") as f:
