@@ -29,26 +29,17 @@ class XServerTrouble(unittest.TestCase):
     def setUp(self):
         if not PRODUCT:
             self.skipTest("KELVO_PRODUCT is not set")
-        self.desktop = Desktop(tray=False).__enter__()
+        self.desktop = Desktop(tray=False, session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.xvfb = self.desktop.processes[0]
         # A stopped server must go on before it can be ended.
         self.addCleanup(lambda: self.xvfb.send_signal(signal.SIGCONT))
         self.env = self.desktop.env
-        bus = self.background(["dbus-daemon", "--session", "--nofork", "--print-address"])
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
-        watcher = self.background(SNI + ["watch"])
+        watcher = self.desktop.start(SNI + ["watch"], stdout=subprocess.PIPE)
+        self.addCleanup(watcher.stdout.close)
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
         self.dir = tempfile.mkdtemp(prefix="kelvo-")
         self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
-
-    def background(self, command):
-        process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(process.stdout.close)
-        self.addCleanup(process.wait, 10)
-        self.addCleanup(process.terminate)
-        return process
 
     def start(self):
         binary = os.path.join(self.dir, "kelvo")
