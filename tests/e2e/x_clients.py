@@ -10,8 +10,12 @@ def connect(display):
     client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     client.connect("/tmp/.X11-unix/X" + number)
     # The connection setup: byte order, protocol 11.0, no authorisation.
-    client.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
-    answer = client.recv(1)
+    try:
+        client.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+        answer = client.recv(1)
+    except ConnectionError:
+        # A full server may close the connection before it has read the setup.
+        answer = b""
     if answer != b"\x01":
         client.close()
         return None
