@@ -1,5 +1,7 @@
 #include "alarmlist/AlarmFileFormat.h"
 
+#include "core/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -58,11 +60,6 @@ char toCodePage(char32_t c)
     return '?';
 }
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // Decodes the UTF-8 character at text[i] and moves i past it. A byte that does not
 // start a well-formed character gives U+FFFD and is passed over alone.
 char32_t nextCodePoint(std::string_view text, std::size_t& i)
@@ -96,12 +93,11 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i)
         return invalid;
     }
     for (std::size_t k = 1; k < length; ++k) {
-        const auto byte = static_cast<unsigned char>(text[i + k]);
-        if (!isContinuation(byte)) {
+        if (!isUtf8Continuation(text[i + k])) {
             ++i;
             return invalid;
         }
-        c = (c << 6) | (byte & 0x3F);
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
     if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         ++i;

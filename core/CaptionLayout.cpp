@@ -1,22 +1,19 @@
 #include "core/CaptionLayout.h"
 
+#include "core/Utf8.h"
+
 namespace kelvo {
 
 namespace {
 
 constexpr int lastPiece = captionPieces - 1;
 
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The longest start of text that, with the ellipsis, is at most maxWidth wide; cut
 // between whole UTF-8 characters. Empty when not even the ellipsis fits.
 std::string elide(const std::string& text, int maxWidth, const MeasureCaption& measure)
 {
     for (std::size_t length = text.size(); length-- > 0;) {
-        if (isContinuationByte(text[length]))
+        if (isUtf8Continuation(text[length]))
             continue;
         std::string cut = text.substr(0, length) + captionEllipsis;
         if (measure(lastPiece, cut) <= maxWidth)

@@ -1,5 +1,7 @@
 #include "core/ErrorText.h"
 
+#include "core/Utf8.h"
+
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -11,21 +13,16 @@ namespace {
 constexpr std::size_t longestShown = 1000;
 constexpr std::size_t keptEachSide = 400;
 
-bool isContinuation(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 // Cuts out the middle of a long text, on character boundaries.
 std::string shortened(const std::string& message)
 {
     if (message.size() <= longestShown)
         return message;
     std::size_t headEnd = keptEachSide;
-    while (headEnd > 0 && isContinuation(message[headEnd]))
+    while (headEnd > 0 && isUtf8Continuation(message[headEnd]))
         --headEnd;
     std::size_t tailStart = message.size() - keptEachSide;
-    while (tailStart < message.size() && isContinuation(message[tailStart]))
+    while (tailStart < message.size() && isUtf8Continuation(message[tailStart]))
         ++tailStart;
     return message.substr(0, headEnd) + "\u2026" + message.substr(tailStart);
 }

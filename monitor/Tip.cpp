@@ -1,5 +1,7 @@
 #include "monitor/Tip.h"
 
+#include "core/Utf8.h"
+
 namespace kelvo {
 
 void buildTip(std::string& tip, std::string_view sys, std::string_view usr, std::string_view gdi)
@@ -14,9 +16,7 @@ std::string_view shownTip(std::string_view hint)
     hint = hint.substr(0, hint.find('|'));
     int characters = 0;
     for (std::size_t i = 0; i < hint.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(hint[i]);
-        const bool startsCharacter = (byte & 0xC0) != 0x80;
-        if (startsCharacter && ++characters > maxCharacters)
+        if (!isUtf8Continuation(hint[i]) && ++characters > maxCharacters)
             return hint.substr(0, i);
     }
     return hint;

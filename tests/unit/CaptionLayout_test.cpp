@@ -1,4 +1,5 @@
 #include "core/CaptionLayout.h"
+#include "core/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ int fakeMeasure(int piece, const std::string& text)
 {
     int characters = 0;
     for (const char c : text)
-        characters += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+        characters += isUtf8Continuation(c) ? 0 : 1;
     return characters * (piece == 0 ? 8 : 7);
 }
 
