@@ -3,6 +3,7 @@
 #include "core/CaptionGradient.h"
 #include "core/CaptionLayout.h"
 #include "platform/controls/ControlAccessibility.h"
+#include "platform/controls/Edge.h"
 #include "platform/controls/Fonts.h"
 
 #include <QFontMetrics>
@@ -23,16 +24,6 @@ constexpr Rgb inactiveRight{128, 0, 0};
 
 constexpr QSize closeBoxSize(16, 14);
 constexpr int closeBoxMargin = 2;
-
-// One-pixel strips are filled rather than stroked: a fill covers whole pixels at
-// any device pixel ratio, a line of width 1 lands half a pixel off at ratio 2.
-void drawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
-    p.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
-    p.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
-    p.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/FillGeometry.h"
 #include "platform/controls/ControlAccessibility.h"
+#include "platform/controls/Edge.h"
 #include "platform/controls/Fonts.h"
 
 #include <QAccessible>
@@ -10,16 +11,6 @@
 namespace kelvo {
 
 namespace {
-
-// One-pixel strips are filled rather than stroked: a fill covers whole pixels at
-// any device pixel ratio, a line of width 1 lands half a pixel off at ratio 2.
-void drawEdge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
-    p.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
-    p.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
-    p.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
-    p.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
-}
 
 QRect toQRect(const PixelRect& r)
 {
