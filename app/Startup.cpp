@@ -41,10 +41,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
 
     FormSetup setup;
     setup.sysinfo = edition.makeSysinfo();
-    setup.errorReport = &application.errorReport();
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
-    TForm1 form(std::move(setup));
+    TForm1 form(std::move(setup), application.errorReport());
     watchTrayPresence(form.trayIcon(), &application);
     if (edition.watch)
         edition.watch(form, application.errorReport());

@@ -64,10 +64,9 @@ public:
     {
         kelvo::FormSetup setup;
         setup.sysinfo = std::make_unique<SteadyReadings>();
-        setup.errorReport = &report_;
         setup.applicationTitle = QStringLiteral("bench_list");
         setup.alarmFilePath = [this] { return path_; };
-        form_ = std::make_unique<kelvo::TForm1>(std::move(setup));
+        form_ = std::make_unique<kelvo::TForm1>(std::move(setup), report_);
         form_->Timer1->stop();
     }
 

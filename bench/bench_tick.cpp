@@ -223,12 +223,11 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     kelvo::FormSetup setup;
     setup.sysinfo = std::make_unique<kelvo::LinuxReadings>(std::getenv("DISPLAY"), nullptr);
-    setup.errorReport = &application.errorReport();
     setup.applicationTitle = kelvo::KelvoApplication::title();
     setup.alarmFilePath = [path = home.filePath(QStringLiteral("Alarm.dat")).toStdString()] {
         return path;
     };
-    kelvo::TForm1 form(std::move(setup));
+    kelvo::TForm1 form(std::move(setup), application.errorReport());
     form.Timer1->stop();
     RawReads raw;
 

@@ -49,9 +49,9 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 
 } // namespace
 
-TForm1::TForm1(FormSetup setup)
+TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Sysinfo(std::move(setup.sysinfo)), errorReport_(*setup.errorReport),
+      Sysinfo(std::move(setup.sysinfo)), errorReport_(errorReport),
       alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel(startLevel)
 {
     setObjectName(QStringLiteral("Form1"));

@@ -28,8 +28,6 @@ class TrayIcon;
 /// What the window is made with.
 struct FormSetup {
     std::unique_ptr<ReadingsSource> sysinfo;
-    /// The application's error report; outlives the window.
-    ErrorReport* errorReport = nullptr;
     /// Text of the taskbar button.
     QString applicationTitle;
     /// Where the threshold file is, asked anew at each use.
@@ -42,7 +40,8 @@ class TForm1 : public QWidget, private TickTarget {
     Q_OBJECT
 
 public:
-    explicit TForm1(FormSetup setup);
+    /// errorReport is the application's; it outlives the window.
+    TForm1(FormSetup setup, ErrorReport& errorReport);
     ~TForm1() override;
 
     // Operations the handlers share.

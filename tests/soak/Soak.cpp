@@ -79,10 +79,9 @@ int soak(long long ticks)
     WalkingReadings& readings = *source;
     FormSetup setup;
     setup.sysinfo = std::move(source);
-    setup.errorReport = &report;
     setup.applicationTitle = QStringLiteral("Soak");
     setup.alarmFilePath = [alarmFile] { return alarmFile; };
-    TForm1 form(std::move(setup));
+    TForm1 form(std::move(setup), report);
     form.Timer1->stop(); // ticks come from the loop below only
 
     constexpr long long injectEvery = 10000;

@@ -61,10 +61,9 @@ protected:
         source = fake.get();
         FormSetup setup;
         setup.sysinfo = std::move(fake);
-        setup.errorReport = &report;
         setup.applicationTitle = QStringLiteral("Pegel-Blick test");
         setup.alarmFilePath = [this] { return path().toStdString(); };
-        form = std::make_unique<TForm1>(std::move(setup));
+        form = std::make_unique<TForm1>(std::move(setup), report);
     }
 
     QString path() const { return dir.filePath(QStringLiteral("Alarm.dat")); }
