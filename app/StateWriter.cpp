@@ -1,16 +1,67 @@
 #include "app/StateWriter.h"
 
 #include "core/FileDescriptor.h"
+#include "platform/controls/CaptionBar.h"
 #include "platform/controls/ProgressFill.h"
+#include "platform/controls/SunkenLabel.h"
 #include "platform/report/ErrorReport.h"
 #include "platform/tray/TrayIcon.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
+#include <QPushButton>
+#include <QToolButton>
 #include <fcntl.h>
+#include <initializer_list>
+#include <string>
 #include <unistd.h>
 
 namespace kelvo {
+
+namespace {
+
+ControlPlace placeOf(std::string name, const QWidget& widget, const QRect& rect)
+{
+    const QPoint topLeft = widget.mapToGlobal(rect.topLeft());
+    return {std::move(name),
+            {topLeft.x(), topLeft.y(), rect.width(), rect.height()},
+            widget.isVisible()};
+}
+
+ControlPlace placeOf(const QWidget& widget)
+{
+    return placeOf(widget.objectName().toStdString(), widget, widget.rect());
+}
+
+// The window's controls by their names, then the close box and the list's rows
+// in view, so that a test finds what it clicks on.
+std::vector<ControlPlace> controlPlaces(const TForm1& form)
+{
+    std::vector<ControlPlace> places;
+    const std::initializer_list<const QWidget*> controls{
+        form.MSOfficeCaption1, form.LMDLabel1, form.SysRes,   form.LMDLabel2, form.UseRes,
+        form.LMDLabel3,        form.GDIRes,    form.ListBox1, form.SBOk,      form.SBCancel,
+        form.BBAlarm,          form.BBOk};
+    for (const QWidget* control : controls)
+        places.push_back(placeOf(*control));
+    places.push_back(
+        placeOf("CloseBox", *form.MSOfficeCaption1, form.MSOfficeCaption1->closeBoxRect()));
+
+    const ThresholdListBox& list = *form.ListBox1;
+    if (!list.isVisible())
+        return places;
+    const QWidget& view = *list.viewport();
+    for (int row = list.indexAt(QPoint(0, 0)).row(); row >= 0 && row < list.model()->rowCount();
+         ++row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0)).intersected(view.rect());
+        if (rect.isEmpty())
+            break;
+        places.push_back(placeOf("ListBox1.Items[" + std::to_string(row) + "]", view, rect));
+    }
+    return places;
+}
+
+} // namespace
 
 StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
 {
@@ -32,6 +83,7 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.tray = {tray.x(), tray.y(), tray.width(), tray.height()};
     state.trayProtocol = form.trayIcon().protocol();
     state.trayItem = form.trayIcon().itemAddress();
+    state.controls = controlPlaces(form);
     return state;
 }
 

@@ -28,10 +28,10 @@ void appendString(std::string& out, const std::string& text)
     out += '"';
 }
 
+// The items, each written by append, with commas between them.
 template <typename List, typename Append>
-void appendList(std::string& out, const List& list, Append append)
+void appendJoined(std::string& out, const List& list, Append append)
 {
-    out += '[';
     bool first = true;
     for (const auto& item : list) {
         if (!first)
@@ -39,6 +39,13 @@ void appendList(std::string& out, const List& list, Append append)
         first = false;
         append(out, item);
     }
+}
+
+template <typename List, typename Append>
+void appendList(std::string& out, const List& list, Append append)
+{
+    out += '[';
+    appendJoined(out, list, append);
     out += ']';
 }
 
@@ -84,6 +91,19 @@ std::string stateLine(const StateSnapshot& state)
     appendString(out, state.trayProtocol);
     out += ",\"trayItem\":";
     appendString(out, state.trayItem);
+    out += ",\"controls\":{";
+    appendJoined(out, state.controls, [](std::string& text, const ControlPlace& control) {
+        appendString(text, control.name);
+        text += ':';
+        appendList(text, control.rect, appendInt);
+    });
+    out += "},\"shown\":";
+    std::vector<std::string> shown;
+    for (const ControlPlace& control : state.controls) {
+        if (control.shown)
+            shown.push_back(control.name);
+    }
+    appendList(out, shown, appendString);
     out += '}';
     return out;
 }

@@ -6,6 +6,14 @@
 
 namespace kelvo {
 
+/// A control of the window, by the name it is known by, and where it is on the
+/// screen: x, y, width, height. A hidden control has the place it would be shown at.
+struct ControlPlace {
+    std::string name;
+    std::array<int, 4> rect{};
+    bool shown = false;
+};
+
 /// What the test build reports after every tick and handler.
 struct StateSnapshot {
     long long ticks = 0;
@@ -26,6 +34,7 @@ struct StateSnapshot {
     std::string trayProtocol;
     /// "service/path" of the D-Bus item once a tray's watcher has taken it.
     std::string trayItem;
+    std::vector<ControlPlace> controls;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order. Text

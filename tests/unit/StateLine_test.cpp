@@ -26,7 +26,21 @@ TEST(StateLine, HasTheKeysInOrder)
               "\"entries\":[\"10\",\"20\"],\"flags\":[5],"
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
               "\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
-              "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\"}");
+              "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\","
+              "\"controls\":{},\"shown\":[]}");
+}
+
+TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
+{
+    StateSnapshot state;
+    state.controls = {{"BBAlarm", {750, 423, 75, 25}, false},
+                      {"BBOk", {750, 447, 75, 25}, true},
+                      {"ListBox1.Items[2]", {765, 379, 45, 13}, true}};
+    const std::string line = stateLine(state);
+    EXPECT_EQ(line.substr(line.find("\"controls\":")),
+              "\"controls\":{\"BBAlarm\":[750,423,75,25],"
+              "\"BBOk\":[750,447,75,25],\"ListBox1.Items[2]\":[765,379,45,13]},"
+              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"]}");
 }
 
 TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)
