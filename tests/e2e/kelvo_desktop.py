@@ -1,11 +1,17 @@
-"""Drives the test build of Kelvo on a private X server with a real window
-manager and tray (Xvfb + icewm), through xdotool, screenshots and the state line
-the test build writes after every tick and handler."""
+"""The desktop that the whole-program tests, tests/install, bench/idle-cost and
+tools/screenshots run programs on: an X server of its own (Xvfb), a private HOME
+and XDG directories, a session bus of its own when asked for, and a host, the
+window manager with its tray (icewm unless another is given); everything it
+started is stopped by the process it started.
 
+On it, Kelvo's test build is driven through xdotool and checked through window
+states, screenshots and the state line it writes after every tick and handler.
+Every wait is for something that proves the thing waited for."""
+
+import ctypes
 import json
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -15,7 +21,7 @@ KELVO = os.environ.get("KELVO_SCRIPTED", "")
 WAIT = 20.0  # generous: a slow machine must not fail a test, only take longer
 
 
-def wait_for(predicate, what, timeout=WAIT):
+def wait_for(predicate, what, timeout=WAIT, step=0.05):
     end = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -23,88 +29,380 @@ def wait_for(predicate, what, timeout=WAIT):
             return value
         if time.monotonic() > end:
             raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
+        time.sleep(step)
+
+
+def skip_unless_root(test, what):
+    """Skips test, a unittest.TestCase, when the tests do not run as root."""
+    if os.geteuid() != 0:
+        test.skipTest("needs root to " + what)
+
+
+class _Cookie(ctypes.Structure):
+    _fields_ = [("sequence", ctypes.c_uint)]
+
+
+def _reply(*fields):
+    """An X reply: the common 8-byte header, then fields."""
+    header = [("response_type", ctypes.c_uint8), ("byte1", ctypes.c_uint8),
+              ("sequence", ctypes.c_uint16), ("length", ctypes.c_uint32)]
+    return type("Reply", (ctypes.Structure,), {"_fields_": header + list(fields)})
+
+
+_U8, _U16, _U32, _I16 = ctypes.c_uint8, ctypes.c_uint16, ctypes.c_uint32, ctypes.c_int16
+
+# Request name: its arguments after the connection, and its reply.
+_REQUESTS = {
+    "intern_atom": ([_U8, _U16, ctypes.c_char_p], _reply(("atom", _U32))),
+    "get_selection_owner": ([_U32], _reply(("owner", _U32))),
+    "query_tree": ([_U32], _reply(("root", _U32), ("parent", _U32), ("count", _U16),
+                                  ("pad", _U8 * 14))),
+    "get_property": ([_U8, _U32, _U32, _U32, _U32, _U32],
+                     _reply(("type", _U32), ("bytes_after", _U32), ("value_len", _U32),
+                            ("pad", _U8 * 12))),
+    "get_window_attributes": ([_U32], _reply(
+        ("visual", _U32), ("class_", _U16), ("bit_gravity", _U8), ("win_gravity", _U8),
+        ("backing_planes", _U32), ("backing_pixel", _U32), ("save_under", _U8),
+        ("map_is_installed", _U8), ("map_state", _U8), ("override_redirect", _U8),
+        ("colormap", _U32), ("all_event_masks", _U32), ("your_event_mask", _U32),
+        ("do_not_propagate_mask", _U16), ("pad", _U8 * 2))),
+    "get_geometry": ([_U32], _reply(("root", _U32), ("x", _I16), ("y", _I16), ("width", _U16),
+                                    ("height", _U16), ("border_width", _U16),
+                                    ("pad", _U8 * 2))),
+    "translate_coordinates": ([_U32, _U32, _I16, _I16],
+                              _reply(("child", _U32), ("x", _I16), ("y", _I16))),
+    "get_input_focus": ([], _reply(("focus", _U32))),
+}
+
+
+class _ScreenIterator(ctypes.Structure):
+    _fields_ = [("screen", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+
+
+class _FocusEvent(ctypes.Structure):
+    _fields_ = [("response_type", _U8), ("detail", _U8), ("sequence", _U16),
+                ("event", _U32), ("mode", _U8), ("pad", _U8 * 3)]
+
+
+class XConnection:
+    """A connection of the harness's own to the X server, through libxcb: it looks
+    at windows, properties, selections and the focus without starting a process
+    for each look. When the server goes away the connection breaks and every
+    question gets no answer; the test goes on (Xlib would end the process)."""
+
+    VIEWABLE = 2
+    FOCUS_CHANGE_MASK = 0x00200000
+    FOCUS_IN, FOCUS_OUT = 9, 10
+    NOTIFY_GRAB = 1
+
+    def __init__(self, display):
+        lib = ctypes.CDLL("libxcb.so.1")
+        lib.xcb_connect.restype = ctypes.c_void_p
+        lib.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        for name in ("xcb_connection_has_error", "xcb_disconnect", "xcb_flush"):
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+        lib.xcb_get_setup.restype = ctypes.c_void_p
+        lib.xcb_get_setup.argtypes = [ctypes.c_void_p]
+        lib.xcb_setup_roots_iterator.restype = _ScreenIterator
+        lib.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
+        lib.xcb_poll_for_event.restype = ctypes.c_void_p
+        lib.xcb_poll_for_event.argtypes = [ctypes.c_void_p]
+        lib.xcb_change_window_attributes.restype = _Cookie
+        lib.xcb_change_window_attributes.argtypes = [ctypes.c_void_p, _U32, _U32,
+                                                     ctypes.POINTER(_U32)]
+        lib.xcb_query_tree_children.restype = ctypes.POINTER(_U32)
+        lib.xcb_get_property_value.restype = ctypes.c_void_p
+        for name in ("xcb_query_tree_children", "xcb_query_tree_children_length",
+                     "xcb_get_property_value", "xcb_get_property_value_length"):
+            getattr(lib, name).argtypes = [ctypes.c_void_p]
+        for name, (arguments, _) in _REQUESTS.items():
+            request, reply = getattr(lib, "xcb_" + name), getattr(lib, "xcb_%s_reply" % name)
+            request.restype = _Cookie
+            request.argtypes = [ctypes.c_void_p] + arguments
+            reply.restype = ctypes.c_void_p
+            reply.argtypes = [ctypes.c_void_p, _Cookie, ctypes.POINTER(ctypes.c_void_p)]
+        self.free = ctypes.CDLL(None).free
+        self.free.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+        self.connection = lib.xcb_connect(display.encode(), None)
+        if lib.xcb_connection_has_error(self.connection):
+            lib.xcb_disconnect(self.connection)
+            raise ConnectionError("cannot open display " + display)
+        # The root window is the first field of the first screen.
+        screen = lib.xcb_setup_roots_iterator(lib.xcb_get_setup(self.connection)).screen
+        self.root = _U32.from_address(screen).value
+        self.atoms = {}
+        self.grabbed = False
+
+    def close(self):
+        if self.connection:
+            self.lib.xcb_disconnect(self.connection)
+            self.connection = None
+
+    def ask(self, name, *arguments, then=None):
+        """The reply to a request as a structure, or None; then(pointer) reads what
+        follows the structure before the reply is freed."""
+        if not self.connection:
+            return None
+        cookie = getattr(self.lib, "xcb_" + name)(self.connection, *arguments)
+        error = ctypes.c_void_p()
+        pointer = getattr(self.lib, "xcb_%s_reply" % name)(self.connection, cookie,
+                                                           ctypes.byref(error))
+        self.free(error)
+        if not pointer:
+            return None
+        try:
+            reply = _REQUESTS[name][1].from_buffer_copy(
+                ctypes.string_at(pointer, ctypes.sizeof(_REQUESTS[name][1])))
+            return (reply, then(pointer)) if then else reply
+        finally:
+            self.free(pointer)
+
+    def atom(self, name):
+        if name not in self.atoms:
+            reply = self.ask("intern_atom", 0, len(name), name.encode())
+            if not reply:
+                return 0
+            self.atoms[name] = reply.atom
+        return self.atoms[name]
+
+    def selection_owner(self, name):
+        reply = self.ask("get_selection_owner", self.atom(name))
+        return reply.owner if reply else 0
+
+    def tree(self, window):
+        """The window's parent and children, bottom to top."""
+        answer = self.ask("query_tree", window, then=lambda pointer: self.lib.xcb_query_tree_children(
+            pointer)[:self.lib.xcb_query_tree_children_length(pointer)])
+        return (answer[0].parent, answer[1]) if answer else (0, [])
+
+    def windows(self):
+        """Every window below the root, with its parent."""
+        stack = [self.root]
+        while stack:
+            current = stack.pop()
+            parent, children = self.tree(current)
+            if current != self.root:
+                yield current, parent
+            stack.extend(children)
+
+    def property(self, window, name):
+        """A property's value: a list of numbers for 32-bit ones, else bytes; None
+        when the window has no such property."""
+        def value(pointer):
+            data = self.lib.xcb_get_property_value(pointer)
+            return ctypes.string_at(data, self.lib.xcb_get_property_value_length(pointer))
+        answer = self.ask("get_property", 0, window, self.atom(name), 0, 0, 1024, then=value)
+        if not answer or answer[0].type == 0:
+            return None
+        reply, data = answer
+        if reply.byte1 == 32:
+            return list((_U32 * (len(data) // 4)).from_buffer_copy(data))
+        return data
+
+    def attributes(self, window):
+        return self.ask("get_window_attributes", window)
+
+    def centre(self, window):
+        """The window's centre in screen coordinates."""
+        geometry = self.ask("get_geometry", window)
+        if not geometry:
+            return None
+        place = self.ask("translate_coordinates", window, self.root, geometry.width // 2,
+                         geometry.height // 2)
+        return (place.x, place.y) if place else None
+
+    def input_focus(self):
+        reply = self.ask("get_input_focus")
+        return reply.focus if reply else 0
+
+    def program_window(self, kind, pid=None, wm_class=None):
+        """A viewable window of a program, known by its process id or its WM_CLASS:
+        kind "tray", its icon embedded in a tray (not a managed top-level, inside
+        another window), or kind "window", a window the window manager manages or
+        one that bypasses it (a menu)."""
+        for window, parent in self.windows():
+            if wm_class:
+                names = self.property(window, "WM_CLASS")
+                if not names or wm_class.encode() not in names.split(b"\0"):
+                    continue
+            elif self.property(window, "_NET_WM_PID") != [pid]:
+                continue
+            attributes = self.attributes(window)
+            if attributes is None or attributes.map_state != self.VIEWABLE:
+                continue
+            managed = self.property(window, "WM_STATE") is not None
+            if kind == "window" and (managed or attributes.override_redirect):
+                return window
+            if kind == "tray" and not managed and parent != self.root:
+                return window
+        return None
+
+    def watch_for_keyboard_grab(self):
+        """From now on, notes when any client grabs the keyboard, as a menu does when
+        it opens: the grab moves the focus with focus events of mode Grab, which
+        reach the root or a top-level window on the way."""
+        mask = (_U32 * 1)(self.FOCUS_CHANGE_MASK)
+        event_mask = 1 << 11
+        for window in [self.root] + self.tree(self.root)[1]:
+            self.lib.xcb_change_window_attributes(self.connection, window, event_mask, mask)
+        # After a round trip every event from before has come in: drop them.
+        self.input_focus()
+        self.keyboard_grabbed()
+        self.grabbed = False
+
+    def keyboard_grabbed(self):
+        """True once a keyboard grab has been seen since watch_for_keyboard_grab."""
+        while self.connection:
+            event = self.lib.xcb_poll_for_event(self.connection)
+            if not event:
+                break
+            focus = _FocusEvent.from_address(event)
+            if (focus.response_type & 0x7F) in (self.FOCUS_IN, self.FOCUS_OUT) and \
+                    focus.mode == self.NOTIFY_GRAB:
+                self.grabbed = True
+            self.free(event)
+        return self.grabbed
+
+
+class IceWM:
+    """icewm: the window manager, its taskbar and its XEmbed tray.
+
+    A host is what a desktop runs as its window manager and tray. Another host (a
+    panel with a window manager of its own, say) is a class with the same two
+    methods: start(desktop) starts its processes with desktop.start and returns
+    once the tray takes icons; stop(desktop, kill) ends them with desktop.stop."""
+
+    def __init__(self):
+        self.processes = []
+
+    def start(self, desktop):
+        """Starts the host and returns once its tray takes icons."""
+        for attempt in range(3):
+            wm = desktop.start(["icewm"])
+            wait_for(lambda: wm.poll() is not None or desktop.tray_owner(),
+                     "the window manager's tray")
+            if wm.poll() is None:
+                self.processes = [wm]
+                return
+            # Now and then icewm cannot open a display that has just come up
+            # while other servers start beside it; it goes again.
+            desktop.stop(wm)
+        raise AssertionError("icewm ended at each of three starts")
+
+    def stop(self, desktop, kill=False):
+        for process in self.processes:
+            desktop.stop(process, kill)
+        self.processes = []
 
 
 class Desktop:
-    """Xvfb with a 64-client limit and icewm with its taskbar and tray; with
-    session_bus, a D-Bus session bus of its own."""
+    """An X server of its own (1024 x 768, at most 64 clients unless server_args
+    says otherwise) with a private HOME and XDG directories, its own session bus
+    when session_bus is set, and host, the window manager with its tray (icewm
+    unless given), started with it when tray is set."""
 
-    def __init__(self, tray=True, screen="1024x768", session_bus=False):
+    def __init__(self, tray=True, screen="1024x768", host=None, session_bus=False,
+                 server_args=("-maxclients", "64")):
         self.tray = tray
         self.screen = screen
+        self.host = host or IceWM()
         self.session_bus = session_bus
+        self.server_args = list(server_args)
         self.processes = []
         self.display = None
+        self.x = None
         self.home = tempfile.mkdtemp(prefix="kelvo-desktop-")
+        runtime = os.path.join(self.home, ".runtime")
+        self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+                        XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
+                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        os.mkdir(runtime, 0o700)
 
     def __enter__(self):
-        # Xvfb picks a free display itself and tells its number: no races with
-        # other tests starting servers at the same time.
-        read_end, write_end = os.pipe()
-        self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=self.home)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env.pop("QT_QPA_PLATFORM", None)
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24",
-                    "-maxclients", "64", "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number
-        self.env["DISPLAY"] = self.display
         try:
             if self.session_bus:
-                bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                 stdout=subprocess.PIPE)
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
-                bus.stdout.close()
-            wait_for(lambda: self.run(["xdpyinfo"]).returncode == 0, "the X server")
+                address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+                self.bus = self.start_telling(lambda fd: [
+                    "dbus-daemon", "--session", "--nofork", "--address=" + address,
+                    "--print-address=%d" % fd])[0]
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            # Xvfb picks a free display itself and tells its number once it takes
+            # clients: no races with other tests starting servers at the same time.
+            self.xvfb, number = self.start_telling(lambda fd: [
+                "Xvfb", "-displayfd", str(fd), "-screen", "0", self.screen + "x24", "-nolisten",
+                "tcp"] + self.server_args)
+            self.display = ":" + number
+            self.env["DISPLAY"] = self.display
+            self.x = XConnection(self.display)
             if self.tray:
                 self.start_window_manager()
         except BaseException:
-            # No server left behind when the desktop never came up.
+            # Nothing left behind when the desktop never came up.
             self.__exit__(None, None, None)
             raise
         return self
 
-    def start_window_manager(self):
-        for attempt in range(3):
-            self.wm = self.start(["icewm"])
-            wait_for(lambda: self.wm.poll() is not None or b"_NET_SUPPORTING_WM_CHECK(WINDOW)"
-                     in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                     "the window manager")
-            if self.wm.poll() is None:
-                break
-            # Now and then icewm cannot open a display that has just come up
-            # while other servers start beside it; it goes again.
-            self.processes.remove(self.wm)
-        # The taskbar with its tray comes up a moment after the window manager.
-        wait_for(lambda: self.run(["xdotool", "search", "--class", "icewm"]).stdout.strip(),
-                 "the taskbar")
-
-    def stop_window_manager(self):
-        self.wm.terminate()
-        self.wm.wait(10)
-        self.processes.remove(self.wm)
-
     def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        if self.x:
+            self.x.close()
+        for process in reversed(list(self.processes)):
+            self.stop(process)
         shutil.rmtree(self.home, ignore_errors=True)
 
+    def start_telling(self, command):
+        """Starts command(fd), a server that writes a line to fd once it is ready;
+        returns the process and the line."""
+        read_end, write_end = os.pipe()
+        words = command(write_end)
+        try:
+            process = self.start(words, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end) as told:
+            line = told.readline().strip()
+        if not line:
+            raise AssertionError(words[0] + " did not start")
+        return process, line
+
+    def start_window_manager(self):
+        """Starts the host: the window manager and its tray."""
+        self.host.start(self)
+
+    def stop_window_manager(self, kill=False):
+        """Stops the host, with SIGKILL when kill is set (a crash, not an exit)."""
+        self.host.stop(self, kill)
+
+    def tray_owner(self):
+        """The window that holds the XEmbed tray of the screen, or 0."""
+        return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
     def start(self, command, **kwargs):
-        process = subprocess.Popen(command, env=kwargs.pop("env", self.env),
-                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
-                                   stderr=subprocess.DEVNULL, **kwargs)
+        """Starts a process that the desktop stops at its end."""
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=kwargs.pop("env", self.env), **kwargs)
         self.processes.append(process)
         return process
+
+    def stop(self, process, kill=False):
+        """Ends a process the desktop started, at once with kill."""
+        if process.poll() is None:
+            if kill:
+                process.kill()
+            else:
+                process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process in self.processes:
+            self.processes.remove(process)
 
     def run(self, command):
         return subprocess.run(command, env=self.env, capture_output=True, timeout=WAIT)
@@ -197,33 +495,59 @@ class Kelvo:
         start = self.state()["ticks"]
         return self.wait_state(lambda s: s["ticks"] >= start + count, "%d ticks" % count)
 
+    @property
+    def scale(self):
+        """Screen pixels to one of the program's own (QT_SCALE_FACTOR)."""
+        return float(self.desktop.env.get("QT_SCALE_FACTOR", "1"))
+
+    def on_screen(self, rect):
+        """A place from the state line in screen pixels."""
+        return [round(v * self.scale) for v in rect]
+
     def tray(self):
         # Until the tray has embedded the icon, it stands at 0, 0.
         return self.wait_state(lambda s: s["tray"][2] > 0 and s["tray"][:2] != [0, 0],
                                "the icon in the tray")["tray"]
 
     def tray_centre(self):
-        x, y, w, h = self.tray()
+        x, y, w, h = self.on_screen(self.tray())
         return x + w // 2, y + h // 2
 
-    def click_control(self, x, y, button=1):
-        """Clicks at a position in the window's client area."""
-        cx, cy = self.state()["client"]
-        self.desktop.xdotool("mousemove", cx + x, cy + y, "click", button)
+    def control(self, name):
+        """Where a shown control of the window is, in screen pixels: x, y, width, height."""
+        state = self.wait_state(lambda s: name in s["shown"], "%s shown" % name)
+        wait_for(lambda: self.map_state() == "IsViewable", "the window mapped")
+        return self.on_screen(state["controls"][name])
+
+    def click_control(self, name, button=1):
+        """Clicks the middle of a control of the window, named as in the state line."""
+        x, y, w, h = self.control(name)
+        self.desktop.xdotool("mousemove", x + w // 2, y + h // 2, "click", button)
 
     def double_click_tray(self):
         x, y = self.tray_centre()
         self.desktop.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 80, 1)
 
     def tray_menu(self, *keys):
-        """Opens the tray menu with the right button and chooses with the keyboard."""
+        """Opens the tray menu with the right button and chooses with the keyboard
+        once the menu has the keyboard to itself (it grabs it when it opens)."""
         x, y = self.tray_centre()
-        before = self.desktop.viewable_windows()
+        self.desktop.x.watch_for_keyboard_grab()
         self.desktop.xdotool("mousemove", x, y, "click", 3)
         # A slow build (sanitizers, a loaded machine) may take a while to open it.
-        wait_for(lambda: self.desktop.viewable_windows() - before, "the tray menu")
-        time.sleep(0.3)
-        self.desktop.xdotool("key", "--delay", 50, *keys)
+        wait_for(self.desktop.x.keyboard_grabbed, "the tray menu")
+        if keys:
+            self.desktop.xdotool("key", "--delay", 50, *keys)
+
+    def wait_active(self, mode=None):
+        """Waits until the window is shown (in mode, if given), mapped and has the
+        keyboard focus, so that keys and clicks reach it; returns the state."""
+        state = self.wait_state(lambda s: s["visible"] and mode in (None, s["mode"]),
+                                "the window shown" + (" as " + mode if mode else ""))
+        wait_for(lambda: self.map_state() == "IsViewable", "the window mapped")
+        wait_for(lambda: str(self.desktop.x.input_focus()) == self.window_id(),
+                 "the window focused")
+        return state
 
     def report_boxes(self):
         """The error report boxes the program has on the screen."""
@@ -254,16 +578,20 @@ class Kelvo:
 
 
 class DesktopTest(unittest.TestCase):
-    """A test with its own desktop and a started Kelvo in self.kelvo."""
+    """A test with its own desktop and a started Kelvo in self.kelvo. The desktop
+    runs host, a host class, started with it when tray is set."""
 
     readings = (100, 100, 100)
     alarm_dat = None
     tray = True
+    host = IceWM
+    session_bus = False
 
     def setUp(self):
         if not KELVO:
             self.skipTest("KELVO_SCRIPTED is not set")
-        self.desktop = Desktop(tray=self.tray).__enter__()
+        self.desktop = Desktop(tray=self.tray, host=self.host(),
+                               session_bus=self.session_bus).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.kelvo = Kelvo(self.desktop, self.readings, self.alarm_dat)
         self.addCleanup(self.kelvo.cleanup)
@@ -271,13 +599,17 @@ class DesktopTest(unittest.TestCase):
 
 
 class SharedDesktopTest(unittest.TestCase):
-    """Tests that share one desktop and start their own copies of Kelvo in it."""
+    """Tests that share one desktop, with host, and start their own copies of Kelvo
+    in it."""
+
+    host = IceWM
+    session_bus = False
 
     @classmethod
     def setUpClass(cls):
         if not KELVO:
             raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        cls.desktop = Desktop().__enter__()
+        cls.desktop = Desktop(host=cls.host(), session_bus=cls.session_bus).__enter__()
 
     @classmethod
     def tearDownClass(cls):

@@ -10,8 +10,6 @@ import unittest
 import gauge_pictures
 from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
-SB_OK = (320 + 12, 68 + 12)
-
 
 class DesktopFaults(unittest.TestCase):
     def setUp(self):
@@ -49,12 +47,7 @@ class DesktopFaults(unittest.TestCase):
         for restart in range(10):
             sys_figure = min(19 + 10 * restart, 100)  # a new level each time: 1 to 10
             level = sys_figure // 10
-            if restart % 2:
-                desktop.stop_window_manager()
-            else:
-                desktop.wm.kill()
-                desktop.wm.wait(10)
-                desktop.processes.remove(desktop.wm)
+            desktop.stop_window_manager(kill=restart % 2 == 0)
             # The figures move on while there is no tray.
             kelvo.set_readings(sys_figure, 50, 50)
             kelvo.wait_state(lambda s: s["level"] == level, "level %d" % level)
@@ -78,7 +71,7 @@ class DesktopFaults(unittest.TestCase):
                 wait_for(lambda: self.gauge_shown(desktop, kelvo, 4), "the gauge")
                 # Unsaved changes in the editor.
                 kelvo.tray_menu("Down", "Down", "Return")
-                kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
+                kelvo.wait_active("editor")
                 desktop.xdotool("key", "--delay", 50, "7", "8")
                 kelvo.wait_state(lambda s: s["entries"] == ["10", "20", "70", "80"], "the edits")
 
@@ -96,8 +89,7 @@ class DesktopFaults(unittest.TestCase):
         desktop = self.desktop()
         kelvo = self.kelvo(desktop)
         kelvo.tray()
-        xvfb = desktop.processes[0]
-        xvfb.terminate()
+        desktop.xvfb.terminate()
         status = kelvo.process.wait(20)
         # An exit status, not a signal: no abort, no core dump.
         self.assertEqual(status, 1)

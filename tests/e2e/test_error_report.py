@@ -9,7 +9,6 @@ import unittest
 from kelvo_desktop import DesktopTest, wait_for
 
 NOT_A_NUMBER = "'' ist kein gültiger Integerwert."
-SCREEN = (1024, 768)
 NEAR = 30  # pixels a window manager's frame may shift a box from the centre
 
 
@@ -36,9 +35,13 @@ class ErrorReport(DesktopTest):
     def box(self):
         return wait_for(self.kelvo.report_boxes, "the error report")[0]
 
+    def screen(self):
+        return [int(side) for side in self.desktop.screen.split("x")]
+
     def assert_on_screen_and_active(self, box):
+        width, height = self.screen()
         x, y, w, h = self.geometry(box)
-        self.assertTrue(x >= 0 and y >= 0 and x + w <= SCREEN[0] and y + h <= SCREEN[1],
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height,
                         "the box is off the screen: %s" % ((x, y, w, h),))
         wait_for(lambda: self.active_and_stacking()[0] == box, "the box active")
 
@@ -59,7 +62,8 @@ class ErrorReport(DesktopTest):
         box = self.box()
         self.assertFalse(state["visible"])
         self.assert_on_screen_and_active(box)
-        self.assert_near(self.centre(box), (SCREEN[0] / 2, SCREEN[1] / 2), "not on the screen's centre")
+        width, height = self.screen()
+        self.assert_near(self.centre(box), (width / 2, height / 2), "not on the screen's centre")
 
         # The tray icon still answers: a double-click shows the window, under the box,
         # and the keyboard stays in the box, also after a click on the blocked window.
@@ -67,7 +71,7 @@ class ErrorReport(DesktopTest):
         self.kelvo.wait_state(lambda s: s["visible"], "the window shown with the report open")
         self.assert_above_the_window(box)
         wait_for(lambda: self.active_and_stacking()[0] == box, "the box active")
-        self.kelvo.click_control(150, 30)
+        self.kelvo.click_control("SysRes")
         self.kelvo.wait_ticks(1)  # time for the window manager and the program to answer
         wait_for(lambda: self.active_and_stacking()[0] == box, "the box active after a click")
         self.desktop.xdotool("key", "Return")

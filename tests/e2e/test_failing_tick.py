@@ -6,8 +6,6 @@ import unittest
 from kelvo_desktop import DesktopTest
 
 NOT_A_NUMBER = "'x' ist kein gültiger Integerwert."
-SB_CANCEL = (344 + 12, 68 + 12)
-BB_OK = (307 + 37, 96 + 12)
 
 
 class FailingTick(DesktopTest):
@@ -19,9 +17,9 @@ class FailingTick(DesktopTest):
             f.write(data)
         self.kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
         self.kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
-        self.kelvo.click_control(*SB_CANCEL)
+        self.kelvo.click_control("SBCancel")
         self.kelvo.wait_state(lambda s: s["mode"] == "display", "the list reloaded")
-        self.kelvo.click_control(*BB_OK)
+        self.kelvo.click_control("BBOk")
         return self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
 
     def test_a_hundred_failing_ticks_give_one_report(self):

@@ -130,15 +130,18 @@ class HostileAlarmFile(SharedDesktopTest):
             self.addCleanup(holder.close)
             fcntl.flock(holder, fcntl.LOCK_EX)
 
+        # Root reads any file, so as root the unreadable case runs as nobody.
+        nobody = pwd.getpwnam("nobody")
+        as_root = os.geteuid() == 0
+
         def unreadable(path):
             self.write(b"70\r\n")(path)
             os.chmod(path, 0)
-            os.chown(os.path.dirname(path), self.nobody.pw_uid, self.nobody.pw_gid)
+            if as_root:
+                os.chown(os.path.dirname(path), nobody.pw_uid, nobody.pw_gid)
 
-        self.nobody = pwd.getpwnam("nobody")
-        # Root reads any file, so the unreadable case runs as nobody.
-        as_nobody = ["setpriv", "--reuid=%d" % self.nobody.pw_uid,
-                     "--regid=%d" % self.nobody.pw_gid, "--clear-groups"]
+        as_nobody = ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                     "--clear-groups"] if as_root else []
         cases = [("locked by another process", locked, ()),
                  ("mode 000", unreadable, as_nobody)]
         for name, prepare, prefix in cases:

@@ -46,7 +46,7 @@ class SessionEnd(unittest.TestCase):
         self.assertEqual(self.said(manager), "registered")
         kelvo.tray()
         kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
-        kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
+        kelvo.wait_active("editor")
         self.desktop.xdotool("key", "--delay", 50, "7", "8")
         kelvo.wait_state(lambda s: s["entries"] == EDITED, "the edits")
         return manager, kelvo

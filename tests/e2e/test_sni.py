@@ -23,12 +23,9 @@ class SessionBusTest(unittest.TestCase):
     def setUp(self):
         if not KELVO:
             self.skipTest("KELVO_SCRIPTED is not set")
-        self.desktop = Desktop().__enter__()
+        self.desktop = Desktop(session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.env = self.desktop.env
-        bus = self.background(["dbus-daemon", "--session", "--nofork", "--print-address"])
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
-        self.assertTrue(self.env["DBUS_SESSION_BUS_ADDRESS"], "the session bus has no address")
         self.watcher_process = self.background(SNI + self.watcher)
         self.assertEqual(self.watcher_process.stdout.readline().strip(), b"ready")
         self.kelvo = Kelvo(self.desktop, (85, 79, 91))
@@ -36,11 +33,9 @@ class SessionBusTest(unittest.TestCase):
         self.kelvo.start()
 
     def background(self, command):
-        process = subprocess.Popen(command, env=self.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
+        """A helper on the desktop's bus, whose output the test reads."""
+        process = self.desktop.start(command, stdout=subprocess.PIPE)
         self.addCleanup(process.stdout.close)
-        self.addCleanup(process.wait, 10)
-        self.addCleanup(process.terminate)
         return process
 
     def sni(self, *args):
@@ -92,7 +87,7 @@ class StatusNotifierTray(SessionBusTest):
         self.kelvo.set_readings(74, 79, 91)  # both change
         self.kelvo.wait_state(lambda s: s["level"] == 7, "the new level")
         self.kelvo.wait_ticks(3)
-        monitor.terminate()
+        self.desktop.stop(monitor)
         members = [line.split()[-1] for line in monitor.stdout.read().decode().splitlines()
                    if line.startswith("sig") and "org.kde.StatusNotifierItem" in line]
         self.assertEqual(members, ["NewToolTip", "NewToolTip", "NewIcon"])
@@ -161,7 +156,7 @@ class TrayThatComesAndGoes(SessionBusTest):
         host = self.background(SNI + ["host"])
         self.assertEqual(host.stdout.readline().strip(), b"ready")
         self.over_dbus()
-        host.terminate()
+        self.desktop.stop(host)
         self.over_xembed()
         # The single click is a D-Bus tray's; here the double-click works again.
         self.kelvo.double_click_tray()
@@ -171,8 +166,7 @@ class TrayThatComesAndGoes(SessionBusTest):
         host = self.background(SNI + ["host"])
         self.assertEqual(host.stdout.readline().strip(), b"ready")
         self.over_dbus()
-        self.watcher_process.terminate()
-        self.watcher_process.wait(10)
+        self.desktop.stop(self.watcher_process)
         watcher = self.background(SNI + ["watch"])
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
         item = self.over_dbus()

@@ -2,7 +2,6 @@
 
 import os
 import signal
-import time
 import unittest
 
 import gauge_pictures
@@ -49,9 +48,7 @@ class Spine(DesktopTest):
 
     def show_window(self):
         self.kelvo.tray_menu("Down", "Return")  # the first item, "Pegel-Blick"
-        self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
-        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
-        time.sleep(0.3)
+        self.kelvo.wait_active()
 
     def test_enter_ok_and_the_close_box_hide_the_window(self):
         self.show_window()
@@ -59,11 +56,11 @@ class Spine(DesktopTest):
         self.kelvo.wait_state(lambda s: not s["visible"], "Enter to hide the window")
 
         self.show_window()
-        self.kelvo.click_control(307 + 37, 96 + 12)  # "&OK"
+        self.kelvo.click_control("BBOk")
         self.kelvo.wait_state(lambda s: not s["visible"], "OK to hide the window")
 
         self.show_window()
-        self.kelvo.click_control(383 - 10, -11)  # the caption's close box
+        self.kelvo.click_control("CloseBox")
         self.kelvo.wait_state(lambda s: not s["visible"], "the close box to hide the window")
 
         self.show_window()
@@ -73,12 +70,12 @@ class Spine(DesktopTest):
 
     def test_alarm_list_opens_the_editor(self):
         self.kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
-        state = self.kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor",
-                                      "the editor")
+        state = self.kelvo.wait_active("editor")
         self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
-        self.desktop.xdotool("key", "Escape")
-        time.sleep(0.5)
-        self.assertTrue(self.kelvo.state()["visible"])
+        # Escape does nothing: once the 7 after it has been taken, it has been too.
+        self.desktop.xdotool("key", "Escape", "7")
+        state = self.kelvo.wait_state(lambda s: "70" in s["entries"], "the 7 after Escape")
+        self.assertEqual((state["visible"], state["mode"]), (True, "editor"))
 
     def test_ende_ends_the_program_and_removes_the_icon(self):
         self.kelvo.tray()

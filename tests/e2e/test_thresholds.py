@@ -1,7 +1,6 @@
 """Thresholds in the real program: the alarm, the editor and the threshold file."""
 
 import os
-import time
 import unittest
 
 from kelvo_desktop import DesktopTest, wait_for
@@ -51,9 +50,7 @@ class Editor(DesktopTest):
     def open_editor(self):
         self.kelvo.tray()
         self.kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
-        self.kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor", "the editor")
-        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
-        time.sleep(0.3)
+        self.kelvo.wait_active("editor")
 
     def entries_become(self, entries):
         return self.kelvo.wait_state(lambda s: s["entries"] == entries, "entries %s" % entries)
@@ -65,25 +62,28 @@ class Editor(DesktopTest):
 
         # Home selects the first entry, shift-click the third: 10, 20 and 30 go.
         self.desktop.xdotool("key", "Home")
+        # The new entry scrolled the list; the rows' places count once it is back
+        # at the top.
+        self.kelvo.wait_state(lambda s: "ListBox1.Items[0]" in s["shown"], "the list at the top")
         self.desktop.xdotool("keydown", "shift")
-        self.kelvo.click_control(320 + 20, 2 + 13 * 2 + 6)
+        self.kelvo.click_control("ListBox1.Items[2]")
         self.desktop.xdotool("keyup", "shift")
         self.desktop.xdotool("key", "Delete")
         self.entries_become(["40", "50", "70"])
         self.assertEqual(read(self.kelvo.alarm_dat), DEFAULT_FILE, "nothing saved yet")
 
-        self.kelvo.click_control(320 + 12, 68 + 12)  # the red check mark
+        self.kelvo.click_control("SBOk")  # the red check mark
         state = self.kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
         self.assertTrue(state["visible"])
         self.assertEqual(read(self.kelvo.alarm_dat), b"40\r\n50\r\n70\r\n")
         self.assertEqual([f for f in os.listdir(self.kelvo.dir) if f.startswith(".Alarm")], [])
 
         # Changes thrown away with the prohibition sign.
-        self.kelvo.click_control(307 + 37, 72 + 12)  # "&Alarm"
+        self.kelvo.click_control("BBAlarm")
         self.kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor again")
         self.desktop.xdotool("key", "2")
         self.entries_become(["20", "40", "50", "70"])
-        self.kelvo.click_control(344 + 12, 68 + 12)
+        self.kelvo.click_control("SBCancel")  # the prohibition sign
         self.kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
         self.entries_become(["40", "50", "70"])
         self.assertEqual(self.kelvo.state()["errors"], [])
@@ -91,9 +91,7 @@ class Editor(DesktopTest):
     def test_alt_letters_and_enter_leave_the_changes_unsaved(self):
         self.kelvo.tray()
         self.kelvo.double_click_tray()
-        self.kelvo.wait_state(lambda s: s["visible"], "the window shown")
-        wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
-        time.sleep(0.3)
+        self.kelvo.wait_active()
         self.desktop.xdotool("key", "alt+a")
         self.kelvo.wait_state(lambda s: s["mode"] == "editor", "Alt+A to open the editor")
         self.desktop.xdotool("key", "9")

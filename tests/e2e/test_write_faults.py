@@ -9,11 +9,10 @@ import subprocess
 import tempfile
 import unittest
 
-from kelvo_desktop import KELVO, Kelvo, SharedDesktopTest, wait_for
+from kelvo_desktop import KELVO, Kelvo, SharedDesktopTest, skip_unless_root, wait_for
 
 OLD = b"10\r\n20\r\n"
 EDITED = ["10", "20", "60", "70"]
-SB_OK = (320 + 12, 68 + 12)
 
 
 class WriteFaults(SharedDesktopTest):
@@ -29,17 +28,19 @@ class WriteFaults(SharedDesktopTest):
         return kelvo
 
     def mount_tmpfs(self, size):
+        skip_unless_root(self, "mount a small file system")
         where = tempfile.mkdtemp(prefix="kelvo-fs-")
         self.addCleanup(shutil.rmtree, where, True)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", where],
-                          capture_output=True).returncode != 0:
-            self.skipTest("cannot mount a small file system here")
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", where],
+                               capture_output=True, text=True)
+        if mount.returncode != 0:
+            self.skipTest("cannot mount a small file system here: " + mount.stderr.strip())
         self.addCleanup(subprocess.run, ["umount", "-l", where])
         return where
 
     def open_editor_and_add(self, kelvo, *digits):
         kelvo.tray_menu("Down", "Down", "Return")  # "Alarm-Liste"
-        kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
+        kelvo.wait_active("editor")
         self.desktop.xdotool("key", "--delay", 50, *digits)
 
     def assert_nothing_lost(self, kelvo, errors):
@@ -64,7 +65,7 @@ class WriteFaults(SharedDesktopTest):
         # lifted again once the report is on the screen.
         pid = str(kelvo.process.pid)
         subprocess.run(["prlimit", "--pid", pid, "--fsize=8:unlimited"], check=True)
-        kelvo.click_control(*SB_OK)
+        kelvo.click_control("SBOk")
         wait_for(lambda: kelvo.report_boxes(), "the error report")
         subprocess.run(["prlimit", "--pid", pid, "--fsize=unlimited:unlimited"], check=True)
         self.assert_nothing_lost(kelvo, ["Stream-Write-Fehler."])
@@ -84,13 +85,13 @@ class WriteFaults(SharedDesktopTest):
                     f.write(b"\0" * 4096)
             except OSError as error:
                 self.assertEqual(error.errno, errno.ENOSPC)
-        kelvo.click_control(*SB_OK)
+        kelvo.click_control("SBOk")
         self.assert_nothing_lost(kelvo, ["Stream-Write-Fehler."])
 
         # With room again, the kept list is saved.
         os.remove(filler)
         kelvo.close_report()
-        kelvo.click_control(*SB_OK)
+        kelvo.click_control("SBOk")
         kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
         with open(kelvo.alarm_dat, "rb") as f:
             self.assertEqual(f.read(), b"10\r\n20\r\n60\r\n70\r\n")
@@ -110,7 +111,7 @@ class WriteFaults(SharedDesktopTest):
 
         kelvo.close_report()
         self.open_editor_and_add(kelvo)
-        kelvo.click_control(*SB_OK)
+        kelvo.click_control("SBOk")
         state = kelvo.wait_state(lambda s: len(s["errors"]) == 2, "the error on confirm")
         self.assertEqual(state["errors"], [create_error, create_error])
         self.assertEqual(state["mode"], "editor")

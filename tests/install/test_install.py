@@ -170,20 +170,9 @@ class PerUserInstall(unittest.TestCase):
                 with open(alarm_dat, "rb") as f:
                     self.assertEqual(f.read(), DEFAULT_LIST)
 
-                # The icon: a small window of the program's, embedded in icewm's
-                # tray on the taskbar at the bottom of the 768-pixel screen.
-                def icon():
-                    found = desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                         str(kelvo.pid), "--name", ""]).stdout.split()
-                    for window in found:
-                        info = {}
-                        for line in desktop.run(["xwininfo", "-id", window]).stdout.splitlines():
-                            key, _, value = line.decode().strip().partition(": ")
-                            info[key] = value.strip()
-                        if int(info["Absolute upper-left Y"]) > 700 and int(info["Width"]) <= 32:
-                            return window
-                    return None
-                wait_for(icon, "the icon in the tray")
+                # The icon: a window of the program's, embedded in the tray.
+                wait_for(lambda: desktop.x.program_window("tray", kelvo.pid),
+                         "the icon in the tray")
             finally:
                 kelvo.send_signal(signal.SIGTERM)
                 self.assertEqual(kelvo.wait(20), 0)
