@@ -9,6 +9,7 @@
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
 #include <fcntl.h>
@@ -84,6 +85,7 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.trayProtocol = form.trayIcon().protocol();
     state.trayItem = form.trayIcon().itemAddress();
     state.controls = controlPlaces(form);
+    state.active = QGuiApplication::applicationState() == Qt::ApplicationActive;
     return state;
 }
 
@@ -101,6 +103,9 @@ void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std
     };
     QObject::connect(&form, &TForm1::handled, &form, write);
     QObject::connect(&report, &ErrorReport::opened, &form, write);
+    // Qt makes the program inactive a moment after its window lost the focus, and
+    // closes any menu open then: a test waits for that before opening the menu.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &form, write);
     write();
 }
 

@@ -104,6 +104,8 @@ std::string stateLine(const StateSnapshot& state)
             shown.push_back(control.name);
     }
     appendList(out, shown, appendString);
+    out += ",\"active\":";
+    out += state.active ? "true" : "false";
     out += '}';
     return out;
 }

@@ -35,6 +35,9 @@ struct StateSnapshot {
     /// "service/path" of the D-Bus item once a tray's watcher has taken it.
     std::string trayItem;
     std::vector<ControlPlace> controls;
+    /// Whether the program is the active one (a window of its own has the
+    /// keyboard focus), as the program itself sees it.
+    bool active = false;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order. Text

@@ -27,7 +27,7 @@ TEST(StateLine, HasTheKeysInOrder)
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
               "\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
               "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\","
-              "\"controls\":{},\"shown\":[]}");
+              "\"controls\":{},\"shown\":[],\"active\":false}");
 }
 
 TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
@@ -36,11 +36,12 @@ TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
     state.controls = {{"BBAlarm", {750, 423, 75, 25}, false},
                       {"BBOk", {750, 447, 75, 25}, true},
                       {"ListBox1.Items[2]", {765, 379, 45, 13}, true}};
+    state.active = true;
     const std::string line = stateLine(state);
     EXPECT_EQ(line.substr(line.find("\"controls\":")),
               "\"controls\":{\"BBAlarm\":[750,423,75,25],"
               "\"BBOk\":[750,447,75,25],\"ListBox1.Items[2]\":[765,379,45,13]},"
-              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"]}");
+              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true}");
 }
 
 TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)
