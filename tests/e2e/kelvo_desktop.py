@@ -19,6 +19,9 @@ import unittest
 
 KELVO = os.environ.get("KELVO_SCRIPTED", "")
 WAIT = 20.0  # generous: a slow machine must not fail a test, only take longer
+# Qt's double-click interval: a press this soon after the one before on the same
+# spot is the second half of a double-click, and a right one opens no menu.
+DOUBLE_CLICK = 0.4
 
 
 def wait_for(predicate, what, timeout=WAIT, step=0.05):
@@ -444,6 +447,7 @@ class Kelvo:
             with open(self.alarm_dat, "wb") as f:
                 f.write(alarm_dat)
         self.process = None
+        self.tray_clicked = 0.0
 
     def start(self, prefix=()):
         """Starts the program, behind a wrapper command such as prlimit if given."""
@@ -524,16 +528,34 @@ class Kelvo:
         x, y, w, h = self.control(name)
         self.desktop.xdotool("mousemove", x + w // 2, y + h // 2, "click", button)
 
-    def double_click_tray(self):
+    def click_tray(self, button, count=1):
+        """Clicks the icon count times, as a new click: not so soon after the
+        last one that the program takes the two for a double-click."""
         x, y = self.tray_centre()
-        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", 80, 1)
+        time.sleep(max(0.0, self.tray_clicked + DOUBLE_CLICK - time.monotonic()))
+        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 80,
+                             button)
+        self.tray_clicked = time.monotonic()
+
+    def double_click_tray(self):
+        self.click_tray(1, count=2)
+
+    def wait_hidden(self, what="the window hidden"):
+        """Waits until the window is hidden and the program has seen the focus go
+        (a moment after its window lost the focus Qt makes it inactive, and closes
+        a menu opened from the tray before that); returns the state."""
+        def inactive_unless_focused(state):
+            focus = self.desktop.x.input_focus()
+            return state["active"] == (self.desktop.x.property(focus, "_NET_WM_PID") ==
+                                       [self.process.pid])
+        self.wait_state(lambda s: not s["visible"], what)
+        return self.wait_state(inactive_unless_focused, "the program to see the focus gone")
 
     def tray_menu(self, *keys):
         """Opens the tray menu with the right button and chooses with the keyboard
         once the menu has the keyboard to itself (it grabs it when it opens)."""
-        x, y = self.tray_centre()
         self.desktop.x.watch_for_keyboard_grab()
-        self.desktop.xdotool("mousemove", x, y, "click", 3)
+        self.click_tray(3)
         # A slow build (sanitizers, a loaded machine) may take a while to open it.
         wait_for(self.desktop.x.keyboard_grabbed, "the tray menu")
         if keys:

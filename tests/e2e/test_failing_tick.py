@@ -20,7 +20,7 @@ class FailingTick(DesktopTest):
         self.kelvo.click_control("SBCancel")
         self.kelvo.wait_state(lambda s: s["mode"] == "display", "the list reloaded")
         self.kelvo.click_control("BBOk")
-        return self.kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+        return self.kelvo.wait_hidden()
 
     def test_a_hundred_failing_ticks_give_one_report(self):
         state = self.kelvo.wait_state(lambda s: s["errors"], "the first failure")

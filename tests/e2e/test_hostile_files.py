@@ -152,6 +152,7 @@ class HostileAlarmFile(SharedDesktopTest):
                 self.assertEqual(state["errors"],
                                  ["Datei %s kann nicht geöffnet werden." % self.path])
                 self.assert_ends_cleanly(kelvo)
+                os.chmod(self.path, 0o600)  # to read it back without root
                 with open(self.path, "rb") as f:
                     self.assertEqual(f.read(), b"70\r\n")
 

@@ -123,8 +123,7 @@ class WatcherWithoutTray(SessionBusTest):
     def test_icon_in_the_xembed_tray_answers_the_double_click_only(self):
         self.assertGreater(self.kelvo.tray()[2], 0)
         self.assertEqual(self.sni("items"), [])
-        x, y = self.kelvo.tray_centre()
-        self.desktop.xdotool("mousemove", x, y, "click", 1)
+        self.kelvo.click_tray(1)
         self.kelvo.wait_ticks(3)
         self.assertFalse(self.kelvo.state()["visible"])
         self.kelvo.double_click_tray()

@@ -53,19 +53,19 @@ class Spine(DesktopTest):
     def test_enter_ok_and_the_close_box_hide_the_window(self):
         self.show_window()
         self.desktop.xdotool("key", "Return")
-        self.kelvo.wait_state(lambda s: not s["visible"], "Enter to hide the window")
+        self.kelvo.wait_hidden("Enter to hide the window")
 
         self.show_window()
         self.kelvo.click_control("BBOk")
-        self.kelvo.wait_state(lambda s: not s["visible"], "OK to hide the window")
+        self.kelvo.wait_hidden("OK to hide the window")
 
         self.show_window()
         self.kelvo.click_control("CloseBox")
-        self.kelvo.wait_state(lambda s: not s["visible"], "the close box to hide the window")
+        self.kelvo.wait_hidden("the close box to hide the window")
 
         self.show_window()
         self.desktop.xdotool("key", "alt+F4")
-        self.kelvo.wait_state(lambda s: not s["visible"], "Alt+F4 to hide the window")
+        self.kelvo.wait_hidden("Alt+F4 to hide the window")
         self.assertIsNone(self.kelvo.process.poll())
 
     def test_alarm_list_opens_the_editor(self):
