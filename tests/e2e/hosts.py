@@ -1,10 +1,11 @@
-"""Real panels for the whole-program tests, each started headless on a Desktop of
-its own (Xvfb) with a private session bus, HOME and configuration.
+"""Real panels for the whole-program tests, each a host of a Desktop of its own
+(kelvo_desktop.py: Xvfb, a private session bus, HOME and configuration).
 
 A host is a small class; a test runs the same cases over a table of them:
 
-    host = XfcePanel(desktop)   # the desktop's env gets the bus and XDG dirs
-    host.open()                 # window manager, then the panel, until its tray is up
+    desktop = Desktop(host=XfcePanel, session_bus=True).__enter__()
+    host = desktop.host         # opened with the desktop: the window manager,
+                                # then the panel, until its tray is up
     host.stop(); host.start()   # the panel alone (a restart, or a tray that comes late)
     host.item(kelvo)            # the item's "service/path" on a D-Bus tray, else None
     host.find_gauge(kelvo, shot, level)  # where that gauge is drawn, crisp: (x, y, factor)
@@ -16,11 +17,9 @@ Wayland one, say) needs start/stop, its panel's strip of the screen, how it know
 its tray is up, clicks and screenshots.
 """
 
-import ctypes
 import json
 import os
 import shutil
-import signal
 import subprocess
 
 import gauge_pictures
@@ -31,43 +30,6 @@ STARTUP = 90.0
 
 # Debian's python3-dbus belongs to Debian's own interpreter.
 SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
-
-class Group:
-    """A command in a process group of its own: stopping it stops whatever it
-    started as well (plugins, helpers started on demand by the bus)."""
-
-    def __init__(self, command, env, log):
-        self.log = open(log, "ab")
-        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=self.log,
-                                        start_new_session=True)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def stop(self):
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(self.process.pid, sig)
-            except ProcessLookupError:
-                break
-            try:
-                self.process.wait(10)
-                # Helpers of the group may outlive its leader for a moment.
-                wait_for(lambda: not group_alive(self.process.pid), "the process group to end",
-                         timeout=5)
-                break
-            except (subprocess.TimeoutExpired, AssertionError):
-                continue
-        self.log.close()
-
-
-def group_alive(pgid):
-    try:
-        os.killpg(pgid, 0)
-        return True
-    except ProcessLookupError:
-        return False
 
 
 class Host:
@@ -83,14 +45,11 @@ class Host:
         self.desktop = desktop
         self.env = desktop.env
         self.home = desktop.home
-        self.groups = []
+        self.processes = []
         self.panel = None
-        self.config = os.path.join(self.home, ".config")
-        self.env.update(XDG_CONFIG_HOME=self.config,
-                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                        XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
-                        # No accessibility bus started on demand by GTK or Qt.
-                        NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
+        self.config = desktop.env["XDG_CONFIG_HOME"]
+        # No accessibility bus started on demand by GTK or Qt.
+        self.env.update(NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
         self.env.pop("SESSION_MANAGER", None)
         os.makedirs(self.config, exist_ok=True)
 
@@ -99,41 +58,30 @@ class Host:
         """The commands of the host this machine lacks."""
         return [command for command in cls.packages if shutil.which(command) is None]
 
-    def log(self, what):
-        return os.path.join(self.home, what + ".log")
-
     def spawn(self, command):
-        group = Group(command, self.env, self.log(os.path.basename(command[0])))
-        self.groups.append(group)
-        return group
+        process = self.desktop.start(command, log=os.path.basename(command[0]))
+        self.processes.append(process)
+        return process
 
     def open(self):
-        """The session bus, the window manager and the panel, until its tray is up."""
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address",
-                                "--address=unix:path=" + os.path.join(self.home, "bus")],
-                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-        address = bus.stdout.readline().decode().strip()
-        bus.stdout.close()
-        self.bus = Group.__new__(Group)
-        self.bus.process, self.bus.log = bus, open(os.devnull, "wb")
-        self.groups.append(self.bus)
-        if not address:
-            raise AssertionError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        """The window manager and the panel, until its tray is up; the desktop's
+        session bus must be there."""
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            raise AssertionError(self.name + " needs a desktop with a session bus")
         self.configure()
         if self.window_manager:
             self.spawn(self.window_manager)
-            wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.desktop.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, "the window manager",
-                STARTUP)
+            x = self.desktop.x
+            wait_for(lambda: x.property(x.root, "_NET_SUPPORTING_WM_CHECK"), "the window manager",
+                     STARTUP)
         self.start()
         return self
 
-    def close(self):
-        for group in reversed(self.groups):
-            group.stop()
-        self.groups = []
+    def close(self, kill=False):
+        for process in reversed(self.processes):
+            self.desktop.stop(process, kill)
+        self.processes = []
+        self.panel = None
 
     def configure(self):
         """Writes the panel's configuration into the private HOME."""
@@ -148,17 +96,14 @@ class Host:
 
     def stop(self):
         """Ends the panel, and waits until its tray is gone."""
-        self.panel.stop()
-        self.groups.remove(self.panel)
+        self.desktop.stop(self.panel)
+        self.processes.remove(self.panel)
         wait_for(lambda: not self.tray_up(), self.name + "'s tray gone", STARTUP)
 
     def tray_up(self):
         if self.protocol == "dbus":
             return self.watcher().get("IsStatusNotifierHostRegistered", False)
-        return self.xembed_tray_up()
-
-    def xembed_tray_up(self):
-        return selection_owned(self.desktop.display, "_NET_SYSTEM_TRAY_S0")
+        return self.desktop.tray_owner()
 
     # The tray over D-Bus, as the panel's own watcher sees it.
 
@@ -336,26 +281,6 @@ class IceWM(Host):
     def strip(self):
         height = int(self.desktop.screen.split("x")[1])
         return height - 30, height
-
-
-def selection_owned(display, selection):
-    """Whether a client owns an X selection (a tray manager its _NET_SYSTEM_TRAY_Sn)."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XGetSelectionOwner.restype = ctypes.c_ulong
-    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.encode())
-    if not connection:
-        return False
-    try:
-        atom = x11.XInternAtom(connection, selection.encode(), 0)
-        return x11.XGetSelectionOwner(connection, atom) != 0
-    finally:
-        x11.XCloseDisplay(connection)
 
 
 HOSTS = [XfcePanel, LxqtPanel, Tint2, IceWM]

@@ -12,6 +12,7 @@ import ctypes
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -33,6 +34,14 @@ def wait_for(predicate, what, timeout=WAIT, step=0.05):
         if time.monotonic() > end:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(step)
+
+
+def _group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
 
 
 def skip_unless_root(test, what):
@@ -271,45 +280,46 @@ class XConnection:
 class IceWM:
     """icewm: the window manager, its taskbar and its XEmbed tray.
 
-    A host is what a desktop runs as its window manager and tray. Another host (a
-    panel with a window manager of its own, say) is a class with the same two
-    methods: start(desktop) starts its processes with desktop.start and returns
-    once the tray takes icons; stop(desktop, kill) ends them with desktop.stop."""
+    A host is what a desktop runs as its window manager and tray: a class made
+    with the desktop, whose open() starts its processes with desktop.start and
+    returns once the tray takes icons, and whose close(kill) ends them. The real
+    panels of hosts.py are hosts too."""
 
-    def __init__(self):
+    def __init__(self, desktop):
+        self.desktop = desktop
         self.processes = []
 
-    def start(self, desktop):
+    def open(self):
         """Starts the host and returns once its tray takes icons."""
+        desktop = self.desktop
         for attempt in range(3):
             wm = desktop.start(["icewm"])
             wait_for(lambda: wm.poll() is not None or desktop.tray_owner(),
                      "the window manager's tray")
             if wm.poll() is None:
                 self.processes = [wm]
-                return
+                return self
             # Now and then icewm cannot open a display that has just come up
             # while other servers start beside it; it goes again.
             desktop.stop(wm)
         raise AssertionError("icewm ended at each of three starts")
 
-    def stop(self, desktop, kill=False):
+    def close(self, kill=False):
         for process in self.processes:
-            desktop.stop(process, kill)
+            self.desktop.stop(process, kill)
         self.processes = []
 
 
 class Desktop:
     """An X server of its own (1024 x 768, at most 64 clients unless server_args
     says otherwise) with a private HOME and XDG directories, its own session bus
-    when session_bus is set, and host, the window manager with its tray (icewm
-    unless given), started with it when tray is set."""
+    when session_bus is set, and host, a host class (the window manager with its
+    tray, icewm unless given), opened with it when tray is set."""
 
     def __init__(self, tray=True, screen="1024x768", host=None, session_bus=False,
                  server_args=("-maxclients", "64")):
         self.tray = tray
         self.screen = screen
-        self.host = host or IceWM()
         self.session_bus = session_bus
         self.server_args = list(server_args)
         self.processes = []
@@ -325,15 +335,10 @@ class Desktop:
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(name, None)
         os.mkdir(runtime, 0o700)
+        self.host = (host or IceWM)(self)
 
     def __enter__(self):
         try:
-            if self.session_bus:
-                address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
-                self.bus = self.start_telling(lambda fd: [
-                    "dbus-daemon", "--session", "--nofork", "--address=" + address,
-                    "--print-address=%d" % fd])[0]
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = address
             # Xvfb picks a free display itself and tells its number once it takes
             # clients: no races with other tests starting servers at the same time.
             self.xvfb, number = self.start_telling(lambda fd: [
@@ -342,6 +347,13 @@ class Desktop:
             self.display = ":" + number
             self.env["DISPLAY"] = self.display
             self.x = XConnection(self.display)
+            # The bus after the server: the services it starts find the display.
+            if self.session_bus:
+                address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+                self.bus = self.start_telling(lambda fd: [
+                    "dbus-daemon", "--session", "--nofork", "--address=" + address,
+                    "--print-address=%d" % fd])[0]
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = address
             if self.tray:
                 self.start_window_manager()
         except BaseException:
@@ -374,38 +386,57 @@ class Desktop:
 
     def start_window_manager(self):
         """Starts the host: the window manager and its tray."""
-        self.host.start(self)
+        self.host.open()
 
     def stop_window_manager(self, kill=False):
         """Stops the host, with SIGKILL when kill is set (a crash, not an exit)."""
-        self.host.stop(self, kill)
+        self.host.close(kill)
 
     def tray_owner(self):
         """The window that holds the XEmbed tray of the screen, or 0."""
         return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
 
-    def start(self, command, **kwargs):
-        """Starts a process that the desktop stops at its end."""
+    def start(self, command, log=None, **kwargs):
+        """Starts a process that the desktop stops at its end, in a process group
+        of its own so that whatever it starts (a bus's services, a panel's
+        plugins) ends with it; its output goes to HOME/log.log if log is given."""
+        if log:
+            with open(os.path.join(self.home, log + ".log"), "ab") as out:
+                return self.start(command, stdout=out, stderr=out, **kwargs)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, env=kwargs.pop("env", self.env), **kwargs)
+        process = subprocess.Popen(command, env=kwargs.pop("env", self.env),
+                                   stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
 
     def stop(self, process, kill=False):
-        """Ends a process the desktop started, at once with kill."""
-        if process.poll() is None:
-            if kill:
-                process.kill()
-            else:
-                process.terminate()
+        """Ends a process the desktop started and its group, at once with kill."""
+        for sig in ((signal.SIGKILL,) if kill else (signal.SIGTERM, signal.SIGKILL)):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                break
             try:
                 process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+                # Helpers of the group may outlive its leader for a moment.
+                wait_for(lambda: not _group_alive(process.pid), "the process group to end", 5)
+                break
+            except (subprocess.TimeoutExpired, AssertionError):
+                continue
+        process.wait()
         if process in self.processes:
             self.processes.remove(process)
+
+    def choose_in_menu(self, open_menu, keys=()):
+        """Opens a menu by open_menu() (a click) and, once the menu has the keyboard
+        to itself (it grabs it when it opens), types keys."""
+        self.x.watch_for_keyboard_grab()
+        open_menu()
+        # A slow build (sanitizers, a loaded machine) may take a while to open it.
+        wait_for(self.x.keyboard_grabbed, "the menu")
+        if keys:
+            self.xdotool("key", "--delay", 50, *keys)
 
     def run(self, command):
         return subprocess.run(command, env=self.env, capture_output=True, timeout=WAIT)
@@ -554,12 +585,7 @@ class Kelvo:
     def tray_menu(self, *keys):
         """Opens the tray menu with the right button and chooses with the keyboard
         once the menu has the keyboard to itself (it grabs it when it opens)."""
-        self.desktop.x.watch_for_keyboard_grab()
-        self.click_tray(3)
-        # A slow build (sanitizers, a loaded machine) may take a while to open it.
-        wait_for(self.desktop.x.keyboard_grabbed, "the tray menu")
-        if keys:
-            self.desktop.xdotool("key", "--delay", 50, *keys)
+        self.desktop.choose_in_menu(lambda: self.click_tray(3), keys)
 
     def wait_active(self, mode=None):
         """Waits until the window is shown (in mode, if given), mapped and has the
@@ -612,7 +638,7 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         if not KELVO:
             self.skipTest("KELVO_SCRIPTED is not set")
-        self.desktop = Desktop(tray=self.tray, host=self.host(),
+        self.desktop = Desktop(tray=self.tray, host=self.host,
                                session_bus=self.session_bus).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.kelvo = Kelvo(self.desktop, self.readings, self.alarm_dat)
@@ -631,7 +657,7 @@ class SharedDesktopTest(unittest.TestCase):
     def setUpClass(cls):
         if not KELVO:
             raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        cls.desktop = Desktop(host=cls.host(), session_bus=cls.session_bus).__enter__()
+        cls.desktop = Desktop(host=cls.host, session_bus=cls.session_bus).__enter__()
 
     @classmethod
     def tearDownClass(cls):

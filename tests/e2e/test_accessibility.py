@@ -65,8 +65,7 @@ class AccessibilityBus:
     def stop(self):
         # The registry runs on its own once started; the bus daemon is the launcher's.
         started = [pid for pid in [self.registry_pid()] + self.launcher_children() if pid]
-        self.launcher.terminate()
-        self.launcher.wait(10)
+        self.desktop.stop(self.launcher)
         for pid in started:
             if not process_gone(pid):
                 os.kill(pid, signal.SIGTERM)
@@ -141,12 +140,11 @@ class ScreenReader(unittest.TestCase):
 
     def test_a_meter_change_reaches_the_accessibility_bus(self):
         self.window()
-        watcher = subprocess.Popen(ATSPI + ["values", str(self.kelvo.process.pid)],
-                                   env=self.desktop.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
+        watcher = self.desktop.start(ATSPI + ["values", str(self.kelvo.process.pid)],
+                                     stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
-        self.addCleanup(watcher.wait, 10)
-        self.addCleanup(watcher.terminate)
+        # Ended before its output is closed, which the reader below may be reading.
+        self.addCleanup(self.desktop.stop, watcher)
         lines = queue.Queue()
         threading.Thread(target=lambda: [lines.put(line) for line in watcher.stdout],
                          daemon=True).start()

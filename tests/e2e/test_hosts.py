@@ -24,22 +24,16 @@ class HostCases:
         missing = cls.host_class.missing()
         if missing and not os.environ.get("CI"):
             raise unittest.SkipTest("not installed here: " + ", ".join(missing))
-        cls.desktop = Desktop(tray=False).__enter__()
-        cls.host = cls.host_class(cls.desktop)
-        try:
-            cls.host.open()
-        except BaseException:
-            cls.tearDownClass()
-            raise
+        cls.desktop = Desktop(host=cls.host_class, session_bus=True).__enter__()
+        cls.host = cls.desktop.host
 
     @classmethod
     def tearDownClass(cls):
-        cls.host.close()
         cls.desktop.__exit__(None, None, None)
 
     def setUp(self):
         # A case that stopped the panel leaves it to the next one to start again.
-        if self.host.panel is None or not self.host.panel.running():
+        if self.host.panel is None or self.host.panel.poll() is not None:
             self.host.start()
 
     def kelvo(self, readings=(85, 79, 91), start=True):
@@ -90,8 +84,7 @@ class HostCases:
             # Resting on the icon shows the tip.
             self.new_windows(lambda: self.desktop.xdotool("mousemove", x, y))
         # The tray's own menu opens on the right button.
-        self.new_windows(lambda: self.host.click(x, y, button=3))
-        self.desktop.xdotool("key", "Escape")
+        self.desktop.choose_in_menu(lambda: self.host.click(x, y, button=3), ["Escape"])
 
         kelvo.set_readings(42, 79, 91)
         self.wait_icon(kelvo, 4)
@@ -130,8 +123,7 @@ class HostCases:
             self.host.sni("click", item, entry)
         else:
             x, y = self.wait_icon(kelvo, kelvo.state()["level"])
-            self.new_windows(lambda: self.host.click(x, y, button=3))
-            self.desktop.xdotool("key", "--delay", 50, *keys)
+            self.desktop.choose_in_menu(lambda: self.host.click(x, y, button=3), keys)
 
     def test_menu_commands_and_ende(self):
         kelvo = self.kelvo()
