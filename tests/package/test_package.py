@@ -12,7 +12,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -94,21 +93,9 @@ class Package(unittest.TestCase):
         self.addCleanup(lambda: kelvo.poll() is None and kelvo.kill())
         return kelvo
 
-    def windows(self, desktop, kelvo, *options):
-        return desktop.run(["xdotool", "search", "--all", "--pid", str(kelvo.pid)] +
-                           list(options) + ["--name", ""]).stdout.split()
-
     def geometry(self, desktop, window):
         shell = desktop.run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode()
         return {k: int(v) for k, v in re.findall(r"(\w+)=(\d+)", shell)}
-
-    def tray_icon(self, desktop, kelvo):
-        """Kelvo's small window in icewm's tray, at the bottom of the screen."""
-        for window in self.windows(desktop, kelvo, "--onlyvisible"):
-            where = self.geometry(desktop, window)
-            if where["Y"] > 700 and where["WIDTH"] <= 32:
-                return where
-        return None
 
     def titled(self, desktop, kelvo, dialog):
         """The mapped windows that carry the program's title: the report boxes
@@ -128,15 +115,13 @@ class Package(unittest.TestCase):
                 self.assertEqual(os.stat(directory).st_uid, self.user.pw_uid, directory)
 
             # Tray menu "Alarm-Liste", the digit 7, the check mark.
-            icon = wait_for(lambda: self.tray_icon(desktop, kelvo), "the icon in the tray")
-            before = desktop.viewable_windows()
-            desktop.xdotool("mousemove", icon["X"] + icon["WIDTH"] // 2,
-                            icon["Y"] + icon["HEIGHT"] // 2, "click", 3)
-            wait_for(lambda: desktop.viewable_windows() - before, "the tray menu")
-            time.sleep(0.3)
-            desktop.xdotool("key", "--delay", 50, "Down", "Down", "Return")
+            icon = wait_for(lambda: desktop.x.program_window("tray", kelvo.pid),
+                            "the icon in the tray")
+            x, y = desktop.x.centre(icon)
+            desktop.choose_in_menu(lambda: desktop.xdotool("mousemove", x, y, "click", 3),
+                                   ["Down", "Down", "Return"])
             window = wait_for(lambda: self.titled(desktop, kelvo, False), "the editor")[0]
-            time.sleep(0.3)
+            wait_for(lambda: str(desktop.x.input_focus()) == window.decode(), "the editor focused")
             desktop.xdotool("key", "7")
             where = self.geometry(desktop, window)
             desktop.xdotool("mousemove", where["X"] + CHECK_MARK[0], where["Y"] + CHECK_MARK[1],
