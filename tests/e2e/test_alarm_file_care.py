@@ -13,7 +13,6 @@ import unittest
 from kelvo_desktop import WAIT, Kelvo, SharedDesktopTest
 
 BUILT_IN = ["10", "20", "30", "40", "50", "60", "70", "80", "90"]
-SB_OK = (320 + 12, 68 + 12)
 ACL = "system.posix_acl_access"
 NOTE = "user.kelvo.note"
 
@@ -54,7 +53,11 @@ class AlarmFileCare(SharedDesktopTest):
         kelvo.wait_state(lambda s: s["mode"] == "editor", "the editor")
         self.desktop.xdotool("key", digit)
         kelvo.wait_state(lambda s: len(s["entries"]) == entries, "the entry")
-        kelvo.click_control(*SB_OK)
+        # Not click_control: under gdb the process started is not the one whose
+        # window it would look for.
+        state = kelvo.wait_state(lambda s: "SBOk" in s["shown"], "the check mark shown")
+        x, y, w, h = kelvo.on_screen(state["controls"]["SBOk"])
+        self.desktop.xdotool("mousemove", x + w // 2, y + h // 2, "click", 1)
 
     def test_leftovers_of_a_killed_save_are_gone_at_the_next_start(self):
         kelvo = self.kelvo(b"10\r\n20\r\n")

@@ -73,8 +73,8 @@ class XServerTrouble(unittest.TestCase):
         for client in taken[24:]:
             client.close()
         del taken[24:]
-        # The server, the program and 24 others.
-        expected = free_percent(1 + 1 + 24)
+        # The server, the test desktop's own connection, the program and 24 others.
+        expected = free_percent(1 + 1 + 1 + 24)
         begin = time.monotonic()
         wait_for(lambda: self.gdi() == expected, "GDI:%d %% once slots are free" % expected)
         print("GDI figure back %.1f s after the slots were freed" % (time.monotonic() - begin),

@@ -511,6 +511,16 @@ TEST_F(AlarmFileTest, AFileThatCannotBeReplacedFaithfullyIsWrittenOver)
 
 /// A save of a long list in another process, stopped (SIGSTOP) while its
 /// temporary file is there: between making it and renaming it into place.
+bool heldLocked(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 class CaughtSave {
 public:
     CaughtSave(const std::string& path, const std::function<std::vector<std::string>()>& leftovers)
@@ -526,7 +536,10 @@ public:
                     continue;
                 ::kill(pid_, SIGSTOP);
                 ::waitpid(pid_, nullptr, WUNTRACED);
-                if (!leftovers().empty())
+                // Stopped between creating its file and locking it, the save has
+                // not yet made it: a start-up may take it, and the save tries anew.
+                const std::string directory = path.substr(0, path.rfind('/') + 1);
+                if (!leftovers().empty() && heldLocked(directory + names.front()))
                     temporary_ = names.front();
                 else
                     finish();
