@@ -1,5 +1,7 @@
 #include "core/XDisplayName.h"
 
+#include "core/ProcParsers.h"
+
 #include <charconv>
 
 namespace kelvo {
@@ -39,6 +41,11 @@ bool isXServerCommand(std::string_view commandLine, std::optional<int> display)
         start = end + 1;
     }
     return false;
+}
+
+std::optional<std::uint64_t> lockFilePid(std::string_view lockFile)
+{
+    return wholeNumber(lockFile.substr(0, lockFile.find('\0')));
 }
 
 } // namespace kelvo

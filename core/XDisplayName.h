@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,10 @@ std::optional<XDisplayName> parseXDisplayName(std::string_view name);
 /// with "X" (Xorg, Xvfb, Xwayland, Xephyr …). With a display number, one of its
 /// arguments must also name that display (":N").
 bool isXServerCommand(std::string_view commandLine, std::optional<int> display = std::nullopt);
+
+/// The process id a display's lock file (/tmp/.X<N>-lock) names: ten characters,
+/// the number right-aligned, then a newline (X servers) or a NUL byte (wlroots'
+/// Xwayland); nothing for any other content.
+std::optional<std::uint64_t> lockFilePid(std::string_view lockFile);
 
 } // namespace kelvo

@@ -1,7 +1,6 @@
 #include "platform/readings/XServerRunning.h"
 
 #include "core/FileDescriptor.h"
-#include "core/ProcParsers.h"
 #include "core/XDisplayName.h"
 
 #include <cctype>
@@ -55,7 +54,7 @@ bool xServerRunning(const std::string& display)
         return true;
     // A server started with -displayfd keeps no lock file; and without one,
     // nothing keeps the display to start a server on demand.
-    const auto pid = wholeNumber(beginningOf("/tmp/.X" + std::to_string(name->number) + "-lock"));
+    const auto pid = lockFilePid(beginningOf("/tmp/.X" + std::to_string(name->number) + "-lock"));
     if (!pid)
         return true;
     return isXServerCommand(commandLineOf(std::to_string(*pid))) || anyXServerFor(name->number);

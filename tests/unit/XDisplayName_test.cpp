@@ -55,5 +55,14 @@ TEST(XDisplayName, XServerCommandLines)
     EXPECT_FALSE(isXServerCommand("Xvfb\0:10"s, 1));
 }
 
+TEST(XDisplayName, LockFiles)
+{
+    EXPECT_EQ(lockFilePid("      1234\n"), 1234u);   // X servers
+    EXPECT_EQ(lockFilePid("     24847\0"s), 24847u); // wlroots' Xwayland
+    EXPECT_EQ(lockFilePid(""), std::nullopt);
+    EXPECT_EQ(lockFilePid("   12x4\n"), std::nullopt);
+    EXPECT_EQ(lockFilePid("\0     24847"s), std::nullopt);
+}
+
 } // namespace
 } // namespace kelvo
