@@ -1,0 +1,214 @@
+"""The program in a Wayland session (sway with waybar's tray), on Wayland itself
+and through Xwayland: the same cases in both, one session for each."""
+
+import json
+import subprocess
+import unittest
+
+from kelvo_desktop import KELVO, wait_for
+from test_spine import GREEN, RED, YELLOW, expected_gauge
+from wayland import BAR_HEIGHT, WaylandKelvo, WaylandSession, missing
+
+TIP = "Sys:85 % User:79 % GDI:91 %"
+
+
+class WaylandHost:
+    """Cases for one way onto the Wayland desktop: platform is Qt's platform."""
+
+    platform = None
+    # Whether "Alarm-Liste" brings a window that another covers to the front with
+    # the focus; through Xwayland sway only marks it urgent.
+    raises_covered_window = True
+
+    @classmethod
+    def setUpClass(cls):
+        reason = "KELVO_SCRIPTED is not set" if not KELVO else missing()
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.session = WaylandSession().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.__exit__(None, None, None)
+
+    def setUp(self):
+        if self.session.panel is None:
+            self.session.start_panel()
+
+    def start_kelvo(self, readings=(85, 79, 91)):
+        kelvo = WaylandKelvo(self.session, readings, self.platform)
+        self.addCleanup(kelvo.cleanup)
+        before = set(self.session.items()) if self.session.panel else set()
+        kelvo.start()
+        if self.session.panel is not None:
+            kelvo.item = wait_for(lambda: next(iter(set(self.session.items()) - before), None),
+                                  "the item registered")
+        return kelvo
+
+    # --- What the screen shows -------------------------------------------------
+
+    def shot(self):
+        return self.session.screenshot(self.session.root + "/screen.png")
+
+    def icon(self):
+        """x, y, width, height of the icon in the bar, once it is there."""
+        return wait_for(lambda: self.session.icon_box(self.shot()), "the icon in the bar")
+
+    def assert_gauge(self, level):
+        def matches():
+            shot = self.shot()
+            box = self.session.icon_box(shot)
+            if box is None or box[2] != box[3] or box[2] % 16:
+                return False
+            scale = box[2] // 16
+            region = self.session.pixels(shot, box[0], box[1], box[2], box[3])
+            picture = [[region[r * scale][c * scale] for c in range(16)] for r in range(16)]
+            for want_row, got_row in zip(expected_gauge(level), picture):
+                for want, got in zip(want_row, got_row):
+                    if want is not None and want != got:
+                        return False
+                    if want is None and got in (RED, YELLOW, GREEN):
+                        return False
+            return True
+        wait_for(matches, "the gauge of level %d in the bar" % level)
+
+    def menu_entries(self, icon):
+        """The middle of each entry of the menu that hangs below the bar at the
+        icon (waybar's is light, its right margin under the icon): the entries are
+        the bands of rows with text in them."""
+        x, y, w, h = icon
+        right = x - 4
+        rows = self.session.pixels(self.shot(), right - 110, 0, 111, 300)
+        bands = []
+        for row in range(BAR_HEIGHT, 300):
+            if min(rows[row][-1]) < 200:
+                break
+            if any(min(colour) < 128 for colour in rows[row]):
+                if bands and bands[-1][1] == row - 1:
+                    bands[-1][1] = row
+                else:
+                    bands.append([row, row])
+        return [(right - 60, (top + bottom) // 2) for top, bottom in bands]
+
+    def tray_menu(self, entry):
+        """Opens the icon's menu with the right button and clicks an entry of it
+        (0: "Pegel-Blick", 1: "Alarm-Liste", 2: "Ende")."""
+        icon = self.icon()
+        x, y, w, h = icon
+        self.session.click(x + w // 2, y + h // 2, "right")
+        entries = wait_for(lambda: (lambda e: e if len(e) == 3 else None)(
+            self.menu_entries(icon)), "the tray menu")
+        self.session.click(*entries[entry])
+
+    def click_icon(self, count=1):
+        x, y, w, h = self.icon()
+        self.session.click(x + w // 2, y + h // 2, "left", count)
+
+    def window_changes(self, kelvo, gesture):
+        """The window's appearances ("new") and disappearances ("close") in sway's
+        event stream while a gesture and the two ticks after it run."""
+        events = subprocess.Popen(self.session.as_user(["swaymsg", "--raw", "--monitor", "-t",
+                                                        "subscribe", '["window"]']),
+                                  env=self.session.env, stdout=subprocess.PIPE)
+        try:
+            gesture()
+            kelvo.wait_ticks(2)
+        finally:
+            events.terminate()
+            out = events.communicate(timeout=10)[0]
+        changes = [json.loads(line) for line in out.splitlines() if line.strip()]
+        return [c["change"] for c in changes
+                if c["change"] in ("new", "close") and c["container"].get("pid") ==
+                kelvo.process.pid]
+
+    # --- Cases -----------------------------------------------------------------
+
+    def test_icon_shows_the_gauge_and_the_tip(self):
+        kelvo = self.start_kelvo()
+        wait_for(lambda: self.session.sni("item", kelvo.item)["ToolTip"][2] == TIP,
+                 "the tip on the item")
+        self.assert_gauge(8)
+        kelvo.set_readings(45, 79, 91)
+        self.assert_gauge(4)
+
+    def test_menu_opens_on_a_right_click_and_carries_out_its_commands(self):
+        kelvo = self.start_kelvo()
+        self.tray_menu(1)  # "Alarm-Liste"
+        state = kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor", "the editor")
+        self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
+        wait_for(lambda: (kelvo.window() or {}).get("focused"), "the window with the focus")
+        self.tray_menu(2)  # "Ende"
+        self.assertEqual(kelvo.process.wait(20), 0)
+        wait_for(lambda: kelvo.item not in self.session.items(), "the item gone")
+        wait_for(lambda: self.session.icon_box(self.shot()) is None, "the icon gone from the bar")
+
+    def test_a_click_or_a_double_click_toggles_the_window_once(self):
+        kelvo = self.start_kelvo()
+        for count in (1, 2):
+            with self.subTest(clicks=count):
+                shown = self.window_changes(kelvo, lambda: self.click_icon(count))
+                self.assertTrue(kelvo.state()["visible"])
+                self.assertEqual(shown, ["new"])
+                self.assertTrue(kelvo.window()["focused"])
+                hidden = self.window_changes(kelvo, lambda: self.click_icon(count))
+                self.assertFalse(kelvo.state()["visible"])
+                self.assertEqual(hidden, ["close"])
+
+    def test_an_alarm_brings_the_hidden_window_up_with_the_focus(self):
+        kelvo = self.start_kelvo()
+        kelvo.wait_ticks(1)
+        kelvo.set_readings(45, 79, 91)
+        kelvo.wait_state(lambda s: s["visible"] and s["flags"] == [5], "the alarm")
+        window = wait_for(lambda: (lambda w: w if w and w["focused"] else None)(kelvo.window()),
+                          "the window with the focus")
+        # Placed by sway (centred), wholly on the screen; the client area inside it.
+        rect = window["rect"]
+        self.assertEqual((rect["width"], rect["height"]), (389, 148))
+        self.assertEqual(kelvo.client_on_screen(), (rect["x"] + 3, rect["y"] + 22))
+
+    def test_alarm_list_on_a_covered_window(self):
+        first = self.start_kelvo()
+        self.session.sni("click", first.item, self.menu_entry(first, "Pegel-Blick"))
+        wait_for(first.window, "the first window")
+        second = self.start_kelvo()
+        self.session.sni("click", second.item, self.menu_entry(second, "Pegel-Blick"))
+        wait_for(lambda: (second.window() or {}).get("focused"), "the second window on top")
+
+        self.session.sni("click", first.item, self.menu_entry(first, "Alarm-Liste"))
+        first.wait_state(lambda s: s["mode"] == "editor", "the editor")
+        if self.raises_covered_window:
+            wait_for(lambda: (first.window() or {}).get("focused"), "the first window in front")
+        else:
+            wait_for(lambda: (first.window() or {}).get("urgent"), "the first window urgent")
+
+    def test_the_icon_comes_when_waybar_starts_after_the_program(self):
+        self.session.stop_panel()
+        kelvo = self.start_kelvo()
+        kelvo.wait_ticks(1)
+        self.session.start_panel()
+        wait_for(self.session.items, "the item registered")
+        self.assert_gauge(8)
+
+    def test_the_icon_comes_back_when_waybar_restarts(self):
+        kelvo = self.start_kelvo()
+        self.icon()
+        self.session.restart_panel()
+        wait_for(lambda: kelvo.item in self.session.items(), "the item registered again")
+        self.assert_gauge(8)
+
+    def menu_entry(self, kelvo, label):
+        entries = self.session.sni("layout", kelvo.item)["children"]
+        return next(e["id"] for e in entries if e["properties"].get("label") == label)
+
+
+class NativeWayland(WaylandHost, unittest.TestCase):
+    platform = "wayland"
+
+
+class ThroughXwayland(WaylandHost, unittest.TestCase):
+    platform = "xcb"
+    raises_covered_window = False
+
+
+if __name__ == "__main__":
+    unittest.main()
