@@ -19,12 +19,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <qdrawutil.h>
 
 namespace kelvo {
@@ -38,6 +40,13 @@ QAccessibleInterface* formInterface(const QString& className, QObject* object)
     if (className == QLatin1String("kelvo::TForm1"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
     return nullptr;
+}
+
+// A Wayland compositor brings no window to the front at the window's own request;
+// a window mapped anew comes up in front of the others and gets the focus.
+bool raisedOnlyByMapping()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
@@ -221,6 +230,11 @@ void TForm1::HideAlarmEditor()
 
 void TForm1::Show()
 {
+    // Shown but behind another window: mapped again where that is the only way to
+    // the front. Not while the compositor has yet to put it on the screen at all.
+    if (isVisible() && !isActiveWindow() && raisedOnlyByMapping() && windowHandle() != nullptr &&
+        windowHandle()->isExposed())
+        hide();
     if (!isVisible()) {
         show();
         BBOk->setFocus(Qt::ActiveWindowFocusReason);
