@@ -166,6 +166,29 @@ class WaylandHost:
         self.assertEqual((rect["width"], rect["height"]), (389, 148))
         self.assertEqual(kelvo.client_on_screen(), (rect["x"] + 3, rect["y"] + 22))
 
+    def test_the_caption_bar_moves_the_window(self):
+        kelvo = self.start_kelvo()
+        self.click_icon()
+        place = lambda: (lambda r: (r["x"], r["y"]))(kelvo.window()["rect"])
+        wait_for(lambda: (kelvo.window() or {}).get("focused"), "the window with the focus")
+        x, y = place()
+        self.session.move(x + 100, y + 10)  # on the caption bar
+        self.session.button("press")
+
+        # The window follows the pointer once sway has taken the program's
+        # request to move it, which the press sets off; the pointer goes to and
+        # fro by a pixel until then, so the move starts from one or the other.
+        def follows():
+            for step in (1, 0):
+                self.session.move(x + 100 + step, y + 10)
+                if place() != (x, y):
+                    return True
+            return False
+        wait_for(follows, "the window to follow the pointer")
+        self.session.move(x - 200, y - 190)
+        self.session.button("release")
+        wait_for(lambda: place() in ((x - 300, y - 200), (x - 301, y - 200)), "the window moved")
+
     def test_alarm_list_on_a_covered_window(self):
         first = self.start_kelvo()
         self.session.sni("click", first.item, self.menu_entry(first, "Pegel-Blick"))

@@ -275,11 +275,19 @@ class WaylandSession:
     def click(self, x, y, button="left", count=1):
         """Clicks at a place on the screen; the pointer then goes out of the way
         (resting on the icon, it lights its button up)."""
-        self.pointer_command("move %d %d" % (x, y))
+        self.move(x, y)
         # Let the client under the pointer take the entering before the press.
         time.sleep(0.1)
         self.pointer_command("click %s %d" % (button, count))
-        self.pointer_command("move %d %d" % (SCREEN[0] // 2, SCREEN[1] - 1))
+        self.move(SCREEN[0] // 2, SCREEN[1] - 1)
+
+
+    def move(self, x, y):
+        self.pointer_command("move %d %d" % (x, y))
+
+    def button(self, action, button="left"):
+        """action: "press" or "release"."""
+        self.pointer_command("%s %s" % (action, button))
 
 
 class WaylandKelvo(Kelvo):
