@@ -13,9 +13,11 @@ TIP = "Sys:85 % User:79 % GDI:91 %"
 
 
 class WaylandHost:
-    """Cases for one way onto the Wayland desktop: platform is Qt's platform."""
+    """Cases for one way onto the Wayland desktop: platform is the platform asked
+    of Qt (None: Qt's own choice), shell the kind of window sway sees."""
 
     platform = None
+    shell = "xdg_shell"
     # Whether "Alarm-Liste" brings a window that another covers to the front with
     # the focus; through Xwayland sway only marks it urgent.
     raises_covered_window = True
@@ -161,6 +163,7 @@ class WaylandHost:
         kelvo.wait_state(lambda s: s["visible"] and s["flags"] == [5], "the alarm")
         window = wait_for(lambda: (lambda w: w if w and w["focused"] else None)(kelvo.window()),
                           "the window with the focus")
+        self.assertEqual(window["shell"], self.shell)
         # Placed by sway (centred), wholly on the screen; the client area inside it.
         rect = window["rect"]
         self.assertEqual((rect["width"], rect["height"]), (389, 148))
@@ -225,11 +228,12 @@ class WaylandHost:
 
 
 class NativeWayland(WaylandHost, unittest.TestCase):
-    platform = "wayland"
+    """As a user starts it: Qt runs it on Wayland itself."""
 
 
 class ThroughXwayland(WaylandHost, unittest.TestCase):
     platform = "xcb"
+    shell = "xwayland"
     raises_covered_window = False
 
 
