@@ -5,8 +5,9 @@ import json
 import subprocess
 import unittest
 
+import gauge_pictures
+
 from kelvo_desktop import KELVO, wait_for
-from test_spine import GREEN, RED, YELLOW, expected_gauge
 from wayland import BAR_HEIGHT, WaylandKelvo, WaylandSession, missing
 
 TIP = "Sys:85 % User:79 % GDI:91 %"
@@ -57,22 +58,12 @@ class WaylandHost:
         return wait_for(lambda: self.session.icon_box(self.shot()), "the icon in the bar")
 
     def assert_gauge(self, level):
-        def matches():
+        """Waits until the bar shows the gauge of level, in exact colours and whole pixels."""
+        def shown():
             shot = self.shot()
             box = self.session.icon_box(shot)
-            if box is None or box[2] != box[3] or box[2] % 16:
-                return False
-            scale = box[2] // 16
-            region = self.session.pixels(shot, box[0], box[1], box[2], box[3])
-            picture = [[region[r * scale][c * scale] for c in range(16)] for r in range(16)]
-            for want_row, got_row in zip(expected_gauge(level), picture):
-                for want, got in zip(want_row, got_row):
-                    if want is not None and want != got:
-                        return False
-                    if want is None and got in (RED, YELLOW, GREEN):
-                        return False
-            return True
-        wait_for(matches, "the gauge of level %d in the bar" % level)
+            return box and gauge_pictures.find(self.session.pixels(shot, *box), level)
+        wait_for(shown, "the gauge of level %d in the bar" % level)
 
     def menu_entries(self, icon):
         """The middle of each entry of the menu that hangs below the bar at the
