@@ -104,6 +104,8 @@ class WaylandHost:
                                                         "subscribe", '["window"]']),
                                   env=self.session.env, stdout=subprocess.PIPE)
         try:
+            # sway answers the subscription first: from then on no event is missed.
+            self.assertTrue(json.loads(events.stdout.readline())["success"])
             gesture()
             kelvo.wait_ticks(2)
         finally:
