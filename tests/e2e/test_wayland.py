@@ -101,11 +101,12 @@ class WaylandHost:
         """The window's appearances ("new") and disappearances ("close") in sway's
         event stream while a gesture and the two ticks after it run."""
         events = subprocess.Popen(self.session.as_user(["swaymsg", "--raw", "--monitor", "-t",
-                                                        "subscribe", '["window"]']),
+                                                        "subscribe", '["window", "tick"]']),
                                   env=self.session.env, stdout=subprocess.PIPE)
         try:
-            # sway answers the subscription first: from then on no event is missed.
-            self.assertTrue(json.loads(events.stdout.readline())["success"])
+            # sway sends a first tick as soon as the subscription holds: from then
+            # on no window event is missed.
+            self.assertTrue(json.loads(events.stdout.readline())["first"])
             gesture()
             kelvo.wait_ticks(2)
         finally:
@@ -113,7 +114,7 @@ class WaylandHost:
             out = events.communicate(timeout=10)[0]
         changes = [json.loads(line) for line in out.splitlines() if line.strip()]
         return [c["change"] for c in changes
-                if c["change"] in ("new", "close") and c["container"].get("pid") ==
+                if c.get("change") in ("new", "close") and c["container"].get("pid") ==
                 kelvo.process.pid]
 
     # --- Cases -----------------------------------------------------------------
