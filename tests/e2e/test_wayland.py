@@ -6,7 +6,6 @@ import subprocess
 import unittest
 
 import gauge_pictures
-
 from kelvo_desktop import KELVO, wait_for
 from wayland import BAR_HEIGHT, WaylandKelvo, WaylandSession, missing
 
