@@ -58,11 +58,17 @@ QString StatusNotifierItem::address() const
     return registeredWith_.isEmpty() ? QString() : service_ + itemPath;
 }
 
-void StatusNotifierItem::setIcon(const QIcon& icon)
+void StatusNotifierItem::setIcon(const QIcon& icon, const QString& name)
 {
     pictures_ = dbusImages(icon);
+    iconName_ = name;
     if (published_)
         emit NewIcon();
+}
+
+void StatusNotifierItem::setIconThemePath(const QString& path)
+{
+    iconThemePath_ = path;
 }
 
 void StatusNotifierItem::setToolTip(const QString& text)

@@ -26,10 +26,10 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QString Title READ id)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ noName)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QDBusObjectPath Menu READ menuPath)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QString IconName READ noName)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(kelvo::DBusImageList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(kelvo::DBusImageList OverlayIconPixmap READ noPictures)
@@ -42,7 +42,10 @@ public:
     explicit StatusNotifierItem(QDBusConnection bus, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    void setIcon(const QIcon& icon);
+    /// The picture: by name in the theme path, where a tray looks there, and
+    /// as pixmaps drawn from the icon for trays that do not.
+    void setIcon(const QIcon& icon, const QString& name);
+    void setIconThemePath(const QString& path);
     void setToolTip(const QString& text);
     void setMenu(QMenu& menu);
 
@@ -62,6 +65,9 @@ public:
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString noName() const { return {}; }
+    /// The icon's name, given only along with the theme path it is found in.
+    QString iconName() const { return iconThemePath_.isEmpty() ? QString() : iconName_; }
+    QString iconThemePath() const { return iconThemePath_; }
     QDBusObjectPath menuPath() const;
     bool itemIsMenu() const { return false; }
     DBusImageList iconPixmap() const { return pictures_; }
@@ -86,6 +92,8 @@ private:
     QMenu* menu_ = nullptr;
     DBusMenu* dbusMenu_ = nullptr;
     DBusImageList pictures_;
+    QString iconName_;
+    QString iconThemePath_;
     QString tip_;
     bool published_ = false;
     QString registeredWith_;

@@ -2,6 +2,7 @@
 
 #include "monitor/Tip.h"
 #include "platform/tray/GaugeIcon.h"
+#include "platform/tray/GaugeIconTheme.h"
 #include "platform/tray/StatusNotifierItem.h"
 #include "platform/tray/StatusNotifierWatch.h"
 
@@ -62,7 +63,7 @@ void TrayIcon::setPicture(int level)
     if (level == picture_ || level < 0 || level >= static_cast<int>(pictures.size()))
         return;
     picture_ = level;
-    item_->setIcon(pictures[static_cast<size_t>(level)]);
+    item_->setIcon(pictures[static_cast<size_t>(level)], GaugeIconTheme::iconName(level));
     if (xembed_)
         xembed_->setIcon(pictures[static_cast<size_t>(level)]);
 }
@@ -116,6 +117,10 @@ void TrayIcon::route()
         viaDBus = watch_->askHostNow();
     viaDBus_ = viaDBus;
     if (viaDBus) {
+        if (!iconTheme_) {
+            iconTheme_ = std::make_unique<GaugeIconTheme>(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+            item_->setIconThemePath(iconTheme_->path());
+        }
         if (xembed_)
             xembed_->hide();
         if (!item_->published() || item_->registeredWith() != watch_->watcher())

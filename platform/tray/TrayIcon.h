@@ -14,6 +14,7 @@ class QMenu;
 
 namespace kelvo {
 
+class GaugeIconTheme;
 class StatusNotifierItem;
 class StatusNotifierWatch;
 
@@ -67,6 +68,8 @@ private:
     StatusNotifierWatch* watch_;
     StatusNotifierItem* item_;
     std::unique_ptr<QSystemTrayIcon> xembed_;
+    /// Written when the icon first goes over D-Bus.
+    std::unique_ptr<GaugeIconTheme> iconTheme_;
     bool xembedPossible_;
     bool shown_ = false;
     bool viaDBus_ = false;
