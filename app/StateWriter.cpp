@@ -80,6 +80,8 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     const QPoint client = form.clientArea().mapToGlobal(QPoint(0, 0));
     state.clientX = client.x();
     state.clientY = client.y();
+    // A Wayland window learns nothing of its place on the screen.
+    state.clientOnScreen = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     const QRect tray = form.trayIcon().xembedGeometry();
     state.tray = {tray.x(), tray.y(), tray.width(), tray.height()};
     state.trayProtocol = form.trayIcon().protocol();

@@ -85,7 +85,9 @@ std::string stateLine(const StateSnapshot& state)
     appendNumber(out, state.clientX);
     out += ',';
     appendNumber(out, state.clientY);
-    out += "],\"tray\":";
+    out += "],\"clientOrigin\":";
+    out += state.clientOnScreen ? "\"screen\"" : "\"window\"";
+    out += ",\"tray\":";
     appendList(out, state.tray, appendInt);
     out += ",\"trayProtocol\":";
     appendString(out, state.trayProtocol);

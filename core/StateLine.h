@@ -27,6 +27,10 @@ struct StateSnapshot {
     std::vector<std::string> errors;
     int clientX = 0;
     int clientY = 0;
+    /// Whether client is a place on the screen; where the window system tells a
+    /// window nothing of its place (Wayland), it is relative to the window's
+    /// top-left corner, whose place on the screen only the compositor knows.
+    bool clientOnScreen = true;
     /// Where an XEmbed tray shows the icon: x, y, width, height; zeros while none
     /// shows it (a tray that speaks D-Bus places the icon itself and tells nobody).
     std::array<int, 4> tray{};

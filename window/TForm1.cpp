@@ -46,7 +46,7 @@ QAccessibleInterface* formInterface(const QString& className, QObject* object)
 // a window mapped anew comes up in front of the others and gets the focus.
 bool raisedOnlyByMapping()
 {
-    return QGuiApplication::platformName() == QLatin1String("wayland");
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)

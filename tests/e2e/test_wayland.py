@@ -132,6 +132,11 @@ class WaylandHost:
         state = kelvo.wait_state(lambda s: s["visible"] and s["mode"] == "editor", "the editor")
         self.assertEqual(state["entries"], ["10", "20", "30", "40", "50"])
         wait_for(lambda: (kelvo.window() or {}).get("focused"), "the window with the focus")
+        # The window's controls are found from the state line, wherever sway put it.
+        kelvo.click_control(344 + 12, 68 + 12)  # the editor's red cross
+        kelvo.wait_state(lambda s: s["mode"] == "display", "the editor closed")
+        kelvo.click_control(307 + 37, 96 + 12)  # "&OK"
+        kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
         self.tray_menu(2)  # "Ende"
         self.assertEqual(kelvo.process.wait(20), 0)
         wait_for(lambda: kelvo.item not in self.session.items(), "the item gone")

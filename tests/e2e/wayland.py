@@ -313,12 +313,12 @@ class WaylandKelvo(Kelvo):
 
     def client_on_screen(self):
         """Where the client area's top-left corner is on the screen. A program on
-        Wayland knows its window only from the inside: once the window is on the
-        screen, its state line's client is relative to the window, whose place
-        comes from sway."""
+        Wayland knows its window only from the inside: there the state line's
+        client is relative to the window, whose place comes from sway."""
         window = wait_for(self.window, "the window in sway's tree")
-        cx, cy = self.wait_ticks(1)["client"]
-        if window.get("shell") == "xwayland":
+        state = self.wait_ticks(1)
+        cx, cy = state["client"]
+        if state["clientOrigin"] == "screen":
             return cx, cy
         return window["rect"]["x"] + cx, window["rect"]["y"] + cy
 

@@ -25,7 +25,7 @@ TEST(StateLine, HasTheKeysInOrder)
               "\"tip\":\"Sys:85 % User:79 % GDI:91 %\",\"level\":8,\"meters\":[85,79,91],"
               "\"entries\":[\"10\",\"20\"],\"flags\":[5],"
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
-              "\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
+              "\"clientOrigin\":\"screen\",\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
               "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\","
               "\"controls\":{},\"shown\":[],\"active\":false}");
 }
@@ -42,6 +42,13 @@ TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
               "\"controls\":{\"BBAlarm\":[750,423,75,25],"
               "\"BBOk\":[750,447,75,25],\"ListBox1.Items[2]\":[765,379,45,13]},"
               "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true}");
+}
+
+TEST(StateLine, SaysWhenTheClientAreaIsPlacedOnlyWithinTheWindow)
+{
+    StateSnapshot state;
+    state.clientOnScreen = false;
+    EXPECT_NE(stateLine(state).find("\"clientOrigin\":\"window\""), std::string::npos);
 }
 
 TEST(StateLine, EscapesQuotesBackslashesAndControlCharacters)
