@@ -243,6 +243,11 @@ class WaylandSession:
         return next((n for n in nodes(self.tree()) if n.get("pid") == pid and n.get("visible")),
                     None)
 
+    def xwayland_running(self):
+        """Whether the session's Xwayland runs (other sessions may have theirs)."""
+        pattern = "^(.*/)?Xwayland %s( |$)" % self.env["DISPLAY"]
+        return self.run(["pgrep", "-f", pattern]).returncode == 0
+
     def screenshot(self, path):
         shot = os.path.join(self.runtime, "screenshot.png")
         self.run(["grim", shot])
@@ -275,12 +280,19 @@ class WaylandSession:
     def click(self, x, y, button="left", count=1):
         """Clicks at a place on the screen; the pointer then goes out of the way
         (resting on the icon, it lights its button up)."""
-        self.move(x, y)
+        self.point(x, y)
         # Let the client under the pointer take the entering before the press.
         time.sleep(0.1)
         self.pointer_command("click %s %d" % (button, count))
         self.move(SCREEN[0] // 2, SCREEN[1] - 1)
 
+    def point(self, x, y):
+        """Brings the pointer to a place. A real pointer comes with many motions;
+        Xwayland puts an X window's pointer where the last motion after the
+        entering left it, so a lone motion into a window the pointer had left
+        would lose the press that follows."""
+        self.move(x - 1, y)
+        self.move(x, y)
 
     def move(self, x, y):
         self.pointer_command("move %d %d" % (x, y))
