@@ -2,6 +2,8 @@
 and through Xwayland: the same cases in both, one session for each."""
 
 import json
+import os
+import re
 import subprocess
 import unittest
 
@@ -10,6 +12,8 @@ from kelvo_desktop import KELVO, wait_for
 from wayland import BAR_HEIGHT, WaylandKelvo, WaylandSession, missing
 
 TIP = "Sys:85 % User:79 % GDI:91 %"
+# The program itself, with the machine's own readings.
+PROGRAM = os.environ.get("KELVO_PRODUCT", "")
 
 
 class WaylandHost:
@@ -173,7 +177,7 @@ class WaylandHost:
         place = lambda: (lambda r: (r["x"], r["y"]))(kelvo.window()["rect"])
         wait_for(lambda: (kelvo.window() or {}).get("focused"), "the window with the focus")
         x, y = place()
-        self.session.move(x + 100, y + 10)  # on the caption bar
+        self.session.point(x + 100, y + 10)  # on the caption bar
         self.session.button("press")
 
         # The window follows the pointer once sway has taken the program's
@@ -227,6 +231,33 @@ class WaylandHost:
 
 class NativeWayland(WaylandHost, unittest.TestCase):
     """As a user starts it: Qt runs it on Wayland itself."""
+
+    def test_the_gdi_figure_counts_xwayland_clients_but_never_starts_xwayland(self):
+        if not PROGRAM:
+            self.skipTest("KELVO_PRODUCT is not set")
+        self.assertFalse(self.session.xwayland_running())
+        self.assertEqual(self.gdi_of_the_program(), 0)
+        self.assertFalse(self.session.xwayland_running())
+
+        # An X program starts Xwayland, and keeps it, as sway starts it on demand.
+        client = self.session.start(["xprop", "-root", "-spy"])
+        self.addCleanup(self.session.stop, client)
+        wait_for(self.session.xwayland_running, "Xwayland started for the X program")
+        self.assertGreater(self.gdi_of_the_program(), 0)
+
+    def gdi_of_the_program(self):
+        """Starts the program and reads the GDI figure from its item's tip."""
+        directory = self.session.directory("program-%d" % len(os.listdir(self.session.root)))
+        binary = os.path.join(directory, "kelvo")
+        subprocess.run(["cp", PROGRAM, binary], check=True)
+        os.chown(binary, self.session.user.pw_uid, self.session.user.pw_gid)
+        before = set(self.session.items())
+        program = self.session.start([binary])
+        self.addCleanup(lambda: program.poll() is not None or self.session.stop(program))
+        item = wait_for(lambda: next(iter(set(self.session.items()) - before), None),
+                        "the item registered")
+        tip = wait_for(lambda: self.session.sni("item", item)["ToolTip"][2], "the tip")
+        return int(re.search(r"GDI:(\d+) %", tip).group(1))
 
 
 class ThroughXwayland(WaylandHost, unittest.TestCase):
