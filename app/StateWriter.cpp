@@ -9,10 +9,12 @@
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
 #include <fcntl.h>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
@@ -91,6 +93,33 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     return state;
 }
 
+namespace {
+
+// The window manager places the window after it is shown, at no tick or handler
+// of the program: the line is written again whenever the window moves, so that
+// its client always tells where the window is.
+class MoveWatch : public QObject {
+public:
+    MoveWatch(QWidget& window, std::function<void()> moved)
+        : QObject(&window), moved_(std::move(moved))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move)
+            moved_();
+        return false;
+    }
+
+private:
+    std::function<void()> moved_;
+};
+
+} // namespace
+
 void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std::string& path)
 {
     // The path is taken byte for byte (a QString would lose what is not UTF-8).
@@ -108,6 +137,7 @@ void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std
     // Qt makes the program inactive a moment after its window lost the focus, and
     // closes any menu open then: a test waits for that before opening the menu.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &form, write);
+    new MoveWatch(form, write);
     write();
 }
 

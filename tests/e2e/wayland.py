@@ -327,12 +327,20 @@ class WaylandKelvo(Kelvo):
         """Where the client area's top-left corner is on the screen. A program on
         Wayland knows its window only from the inside: there the state line's
         client is relative to the window, whose place comes from sway."""
-        window = wait_for(self.window, "the window in sway's tree")
-        state = self.wait_ticks(1)
-        cx, cy = state["client"]
-        if state["clientOrigin"] == "screen":
-            return cx, cy
-        return window["rect"]["x"] + cx, window["rect"]["y"] + cy
+        def inside_the_window():
+            window, state = self.window(), self.state()
+            if not window:
+                return None
+            rect = window["rect"]
+            cx, cy = state["client"]
+            if state["clientOrigin"] == "window":
+                cx, cy = rect["x"] + cx, rect["y"] + cy
+            # Through Xwayland the program learns its place once sway has moved
+            # the window there.
+            inside = (rect["x"] <= cx < rect["x"] + rect["width"] and
+                      rect["y"] <= cy < rect["y"] + rect["height"])
+            return (cx, cy) if inside else None
+        return wait_for(inside_the_window, "the client area inside the window sway shows")
 
     def click_control(self, x, y, button="left"):
         cx, cy = self.client_on_screen()
