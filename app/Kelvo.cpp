@@ -1,6 +1,6 @@
 #include "app/Startup.h"
-#include "platform/readings/LinuxReadings.h"
-#include "platform/readings/XServerRunning.h"
+#include "system/readings/LinuxReadings.h"
+#include "system/readings/XServerRunning.h"
 
 #include <QGuiApplication>
 #include <X11/Xlib.h>

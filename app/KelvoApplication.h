@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/ErrorReport.h"
+#include "widgets/report/ErrorReport.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // program from outside and see what it did.
 #include "app/Startup.h"
 #include "app/StateWriter.h"
-#include "platform/readings/ScriptedReadings.h"
+#include "system/readings/ScriptedReadings.h"
 
 #include <cstdlib>
 

@@ -4,10 +4,10 @@
 #include "app/KelvoApplication.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
-#include "platform/controls/ClassicLook.h"
-#include "platform/controls/XpmPicture.h"
-#include "platform/tray/TrayIcon.h"
-#include "platform/tray/TrayPresence.h"
+#include "widgets/controls/ClassicLook.h"
+#include "widgets/controls/XpmPicture.h"
+#include "system/tray/TrayIcon.h"
+#include "system/tray/TrayPresence.h"
 #include "window/TForm1.h"
 
 #include <QIcon>

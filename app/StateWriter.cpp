@@ -1,11 +1,11 @@
 #include "app/StateWriter.h"
 
 #include "core/FileDescriptor.h"
-#include "platform/controls/CaptionBar.h"
-#include "platform/controls/ProgressFill.h"
-#include "platform/controls/SunkenLabel.h"
-#include "platform/report/ErrorReport.h"
-#include "platform/tray/TrayIcon.h"
+#include "widgets/controls/CaptionBar.h"
+#include "widgets/controls/ProgressFill.h"
+#include "widgets/controls/SunkenLabel.h"
+#include "widgets/report/ErrorReport.h"
+#include "system/tray/TrayIcon.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StateLine.h"
+#include "app/StateLine.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 //   build/bench/bench_list --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "alarmlist/AlarmFile.h"
 #include "core/ReadingsSource.h"
-#include "platform/report/ErrorReport.h"
+#include "widgets/report/ErrorReport.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 

@@ -3,9 +3,9 @@
 // the same way, no parsing, no Qt). Prints tick / floor and the allocations a tick makes.
 // Needs an X display: xvfb-run -a build/bench/bench_tick
 #include "app/KelvoApplication.h"
-#include "platform/controls/ClassicLook.h"
-#include "platform/readings/LinuxReadings.h"
-#include "platform/tray/TrayIcon.h"
+#include "widgets/controls/ClassicLook.h"
+#include "system/readings/LinuxReadings.h"
+#include "system/tray/TrayIcon.h"
 #include "window/TForm1.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 //   soak [ticks, default 1000000]
 #include "core/ReadingText.h"
 #include "core/ReadingsSource.h"
-#include "platform/report/ErrorReport.h"
+#include "widgets/report/ErrorReport.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"

@@ -1,4 +1,4 @@
-#include "core/ClientSlots.h"
+#include "system/readings/ClientSlots.h"
 #include "core/FreePercent.h"
 
 #include <cstdint>

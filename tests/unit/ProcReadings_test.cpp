@@ -1,6 +1,6 @@
 #include "core/ProcParsers.h"
-#include "platform/readings/MemoryPool.h"
-#include "platform/readings/TaskPool.h"
+#include "system/readings/MemoryPool.h"
+#include "system/readings/TaskPool.h"
 
 #include <cstdio>
 #include <fstream>

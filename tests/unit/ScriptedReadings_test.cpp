@@ -1,5 +1,5 @@
 #include "core/ScriptedFigures.h"
-#include "platform/readings/ScriptedReadings.h"
+#include "system/readings/ScriptedReadings.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/XDisplayName.h"
+#include "system/readings/XDisplayName.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/controls/ButtonGlyph.h"
+#include "widgets/controls/ButtonGlyph.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "platform/controls/CaptionBar.h"
+#include "widgets/controls/CaptionBar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/report/ErrorReport.h"
+#include "widgets/report/ErrorReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

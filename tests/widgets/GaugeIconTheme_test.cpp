@@ -1,5 +1,5 @@
-#include "platform/tray/GaugeIcon.h"
-#include "platform/tray/GaugeIconTheme.h"
+#include "system/tray/GaugeIcon.h"
+#include "system/tray/GaugeIconTheme.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/tray/GaugeIcon.h"
+#include "system/tray/GaugeIcon.h"
 #include "support/GaugePictures.h"
 
 #include <QPainter>

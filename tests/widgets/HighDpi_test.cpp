@@ -1,6 +1,6 @@
-#include "platform/controls/ButtonGlyph.h"
-#include "platform/controls/CaptionBar.h"
-#include "platform/controls/ProgressFill.h"
+#include "widgets/controls/ButtonGlyph.h"
+#include "widgets/controls/CaptionBar.h"
+#include "widgets/controls/ProgressFill.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "XvfbServer.h"
 #include "core/ReadingText.h"
-#include "platform/readings/LinuxReadings.h"
-#include "platform/readings/XServerRunning.h"
+#include "system/readings/LinuxReadings.h"
+#include "system/readings/XServerRunning.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/controls/ProgressFill.h"
+#include "widgets/controls/ProgressFill.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

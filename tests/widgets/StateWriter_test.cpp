@@ -1,5 +1,5 @@
 #include "app/StateWriter.h"
-#include "platform/report/ErrorReport.h"
+#include "widgets/report/ErrorReport.h"
 #include "window/TForm1.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/controls/SunkenLabel.h"
+#include "widgets/controls/SunkenLabel.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

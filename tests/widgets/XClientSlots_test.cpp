@@ -1,6 +1,6 @@
 #include "XvfbServer.h"
-#include "platform/readings/XClientSlots.h"
-#include "platform/readings/XServerRunning.h"
+#include "system/readings/XClientSlots.h"
+#include "system/readings/XServerRunning.h"
 
 #include <chrono>
 #include <fcntl.h>

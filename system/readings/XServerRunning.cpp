@@ -1,0 +1,63 @@
+#include "system/readings/XServerRunning.h"
+
+#include "core/FileDescriptor.h"
+#include "system/readings/XDisplayName.h"
+
+#include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace kelvo {
+
+namespace {
+
+// The beginning of a small file; empty when it cannot be read.
+std::string beginningOf(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    char buffer[4096];
+    const ssize_t length = file.valid() ? ::read(file.get(), buffer, sizeof buffer) : -1;
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string commandLineOf(const std::string& pid)
+{
+    return beginningOf("/proc/" + pid + "/cmdline");
+}
+
+bool anyXServerFor(int display)
+{
+    struct CloseDirectory {
+        void operator()(DIR* directory) const { ::closedir(directory); }
+    };
+    const std::unique_ptr<DIR, CloseDirectory> processes(::opendir("/proc"));
+    if (!processes)
+        return false;
+    while (const dirent* entry = ::readdir(processes.get())) {
+        if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])) &&
+            isXServerCommand(commandLineOf(entry->d_name), display))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool xServerRunning(const std::string& display)
+{
+    const auto name = parseXDisplayName(display);
+    if (!name)
+        return false;
+    if (!name->local())
+        return true;
+    // A server started with -displayfd keeps no lock file; and without one,
+    // nothing keeps the display to start a server on demand.
+    const auto pid = lockFilePid(beginningOf("/tmp/.X" + std::to_string(name->number) + "-lock"));
+    if (!pid)
+        return true;
+    return isXServerCommand(commandLineOf(std::to_string(*pid))) || anyXServerFor(name->number);
+}
+
+} // namespace kelvo

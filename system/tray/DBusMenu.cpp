@@ -1,0 +1,114 @@
+#include "system/tray/DBusMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+namespace kelvo {
+
+DBusMenu::DBusMenu(QMenu& menu, QObject* parent) : QObject(parent), menu_(menu) {}
+
+QAction* DBusMenu::entry(int id) const
+{
+    const QList<QAction*> actions = menu_.actions();
+    return id >= 1 && id <= actions.size() ? actions[id - 1] : nullptr;
+}
+
+QVariantMap DBusMenu::properties(int id, const QStringList& names) const
+{
+    QVariantMap all;
+    if (id == 0) {
+        all[QStringLiteral("children-display")] = QStringLiteral("submenu");
+    } else if (const QAction* action = entry(id)) {
+        if (action->isSeparator()) {
+            all[QStringLiteral("type")] = QStringLiteral("separator");
+        } else {
+            // The protocol marks the mnemonic with '_' where Qt uses '&'.
+            QString label = action->text();
+            label.replace(QLatin1Char('_'), QStringLiteral("__"));
+            label.replace(QLatin1Char('&'), QLatin1Char('_'));
+            all[QStringLiteral("label")] = label;
+            all[QStringLiteral("enabled")] = action->isEnabled();
+        }
+        all[QStringLiteral("visible")] = action->isVisible();
+    }
+    if (names.isEmpty())
+        return all;
+    QVariantMap asked;
+    for (const QString& name : names) {
+        if (all.contains(name))
+            asked[name] = all[name];
+    }
+    return asked;
+}
+
+uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                         DBusMenuLayout& layout)
+{
+    layout = DBusMenuLayout{parentId, properties(parentId, propertyNames), {}};
+    if (parentId == 0 && recursionDepth != 0) {
+        for (int id = 1; id <= menu_.actions().size(); ++id)
+            layout.children.append(DBusMenuLayout{id, properties(id, propertyNames), {}});
+    }
+    // The menu never changes, so its revision never does either.
+    return 1;
+}
+
+QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,
+                                                 const QStringList& propertyNames)
+{
+    DBusMenuItemList items;
+    for (int id : ids) {
+        if (id == 0 || entry(id) != nullptr)
+            items.append(DBusMenuItem{id, properties(id, propertyNames)});
+    }
+    return items;
+}
+
+bool DBusMenu::click(int id, const QString& eventId)
+{
+    QAction* action = entry(id);
+    if (action == nullptr)
+        return false;
+    if (eventId == QLatin1String("clicked") && action->isEnabled() && !action->isSeparator()) {
+        // After the reply: "Ende" ends the program, and the tray must not wait
+        // for an answer that never comes.
+        QTimer::singleShot(0, action, [entry = QPointer<QAction>(action)] {
+            if (entry)
+                entry->trigger();
+        });
+    }
+    return true;
+}
+
+void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)
+{
+    click(id, eventId);
+}
+
+QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events)
+{
+    QList<int> idErrors;
+    for (const DBusMenuEvent& event : events) {
+        if (!click(event.id, event.eventId))
+            idErrors.append(event.id);
+    }
+    return idErrors;
+}
+
+bool DBusMenu::AboutToShow(int)
+{
+    return false;
+}
+
+QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
+{
+    for (int id : ids) {
+        if (id != 0 && entry(id) == nullptr)
+            idErrors.append(id);
+    }
+    return {};
+}
+
+} // namespace kelvo
