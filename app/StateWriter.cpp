@@ -1,21 +1,17 @@
 #include "app/StateWriter.h"
 
 #include "core/FileDescriptor.h"
+#include "system/tray/TrayIcon.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/ProgressFill.h"
-#include "widgets/controls/SunkenLabel.h"
 #include "widgets/report/ErrorReport.h"
-#include "system/tray/TrayIcon.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPushButton>
-#include <QToolButton>
 #include <fcntl.h>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -41,16 +37,14 @@ ControlPlace placeOf(const QWidget& widget)
 std::vector<ControlPlace> controlPlaces(const TForm1& form)
 {
     std::vector<ControlPlace> places;
-    const std::initializer_list<const QWidget*> controls{
-        form.MSOfficeCaption1, form.LMDLabel1, form.SysRes,   form.LMDLabel2, form.UseRes,
-        form.LMDLabel3,        form.GDIRes,    form.ListBox1, form.SBOk,      form.SBCancel,
-        form.BBAlarm,          form.BBOk};
-    for (const QWidget* control : controls)
-        places.push_back(placeOf(*control));
-    places.push_back(
-        placeOf("CloseBox", *form.MSOfficeCaption1, form.MSOfficeCaption1->closeBoxRect()));
+    for (const char* name :
+         {"MSOfficeCaption1", "LMDLabel1", "SysRes", "LMDLabel2", "UseRes", "LMDLabel3", "GDIRes",
+          "ListBox1", "SBOk", "SBCancel", "BBAlarm", "BBOk"})
+        places.push_back(placeOf(controlOf(form, name)));
+    const auto& caption = controlOf<CaptionBar>(form, "MSOfficeCaption1");
+    places.push_back(placeOf("CloseBox", caption, caption.closeBoxRect()));
 
-    const ThresholdListBox& list = *form.ListBox1;
+    const auto& list = controlOf<ThresholdListBox>(form, "ListBox1");
     if (!list.isVisible())
         return places;
     const QWidget& view = *list.viewport();
@@ -70,12 +64,14 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
 {
     StateSnapshot state;
     state.ticks = form.ticks();
-    state.visible = form.Visible();
+    state.visible = form.WindowVisible();
     state.editor = form.editorShown();
     state.tip = form.trayIcon().hint();
     state.level = form.lastLevel();
-    state.meters = {form.SysRes->userValue(), form.UseRes->userValue(), form.GDIRes->userValue()};
-    state.entries = form.ListBox1->thresholds().list().texts();
+    state.meters = {controlOf<ProgressFill>(form, "SysRes").userValue(),
+                    controlOf<ProgressFill>(form, "UseRes").userValue(),
+                    controlOf<ProgressFill>(form, "GDIRes").userValue()};
+    state.entries = controlOf<ThresholdListBox>(form, "ListBox1").thresholds().list().texts();
     if (const auto* flags = form.alarmFlags())
         state.flags = flags->setDecades();
     state.errors = report.shown();

@@ -67,7 +67,7 @@ public:
         setup.applicationTitle = QStringLiteral("bench_list");
         setup.alarmFilePath = [this] { return path_; };
         form_ = std::make_unique<kelvo::TForm1>(std::move(setup), report_);
-        form_->Timer1->stop();
+        kelvo::controlOf<QTimer>(*form_, "Timer1").stop();
     }
 
     /// Writes a threshold file of `count` entries and loads it.
@@ -81,7 +81,7 @@ public:
     {
         const long count = state.range(0);
         // Once through first, so that what the first showing keeps is not counted.
-        form_->Show();
+        form_->ShowWindow();
         for (const long entries : {count, 0L}) {
             use(entries, 0);
             form_->ShowAlarmEditor();
@@ -99,35 +99,37 @@ public:
             static_cast<double>(std::filesystem::file_size(path_)) / (1 << 20);
         state.counters["heap MiB"] = held / (1 << 20);
         state.counters["heap B/entry"] = held / static_cast<double>(count);
-        form_->Hide();
+        form_->HideWindow();
     }
 
     void hiddenTick(benchmark::State& state)
     {
         use(state.range(0), state.range(1));
-        form_->Hide();
+        form_->HideWindow();
         for (auto _ : state)
             form_->Timer1Timer();
-        if (form_->Visible() || !report_.shown().empty())
+        if (form_->WindowVisible() || !report_.shown().empty())
             state.SkipWithError("an alarm or an error: the tick was not the hidden one");
     }
 
     void deleteAll(benchmark::State& state)
     {
-        form_->Show();
+        form_->ShowWindow();
         for (auto _ : state) {
             state.PauseTiming();
             use(state.range(0), 0);
             form_->ShowAlarmEditor();
             settle();
             state.ResumeTiming();
-            press(form_->ListBox1, Qt::Key_A, Qt::ControlModifier);
-            press(form_->ListBox1, Qt::Key_Delete);
+            press(&kelvo::controlOf<kelvo::ThresholdListBox>(*form_, "ListBox1"), Qt::Key_A,
+                  Qt::ControlModifier);
+            press(&kelvo::controlOf<kelvo::ThresholdListBox>(*form_, "ListBox1"), Qt::Key_Delete);
             settle();
         }
-        if (form_->ListBox1->thresholds().rowCount() != 0)
+        if (kelvo::controlOf<kelvo::ThresholdListBox>(*form_, "ListBox1").thresholds().rowCount() !=
+            0)
             state.SkipWithError("entries left after Delete");
-        form_->Hide();
+        form_->HideWindow();
     }
 
 private:

@@ -3,9 +3,9 @@
 // the same way, no parsing, no Qt). Prints tick / floor and the allocations a tick makes.
 // Needs an X display: xvfb-run -a build/bench/bench_tick
 #include "app/KelvoApplication.h"
-#include "widgets/controls/ClassicLook.h"
 #include "system/readings/LinuxReadings.h"
 #include "system/tray/TrayIcon.h"
+#include "widgets/controls/ClassicLook.h"
 #include "window/TForm1.h"
 
 #include <QTemporaryDir>
@@ -228,14 +228,14 @@ int main(int argc, char** argv)
         return path;
     };
     kelvo::TForm1 form(std::move(setup), application.errorReport());
-    form.Timer1->stop();
+    kelvo::controlOf<QTimer>(form, "Timer1").stop();
     RawReads raw;
 
     const auto tick = [&form](benchmark::State& state, bool shown) {
         if (shown)
-            form.Show();
+            form.ShowWindow();
         else
-            form.Hide();
+            form.HideWindow();
         QApplication::processEvents();
         // Tip and level settle in the first ticks; the loop measures the steady state.
         for (int i = 0; i < 3; ++i)

@@ -4,13 +4,13 @@
 #include "core/ErrorText.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
+#include "system/tray/TrayIcon.h"
 #include "widgets/controls/ButtonGlyph.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/Fonts.h"
 #include "widgets/controls/ProgressFill.h"
 #include "widgets/controls/SunkenLabel.h"
 #include "widgets/report/ErrorReport.h"
-#include "system/tray/TrayIcon.h"
 #include "window/FormLayout.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"
@@ -60,8 +60,8 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 
 TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Sysinfo(std::move(setup.sysinfo)), errorReport_(errorReport),
-      alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel(startLevel)
+      Sysinfo_(std::move(setup.sysinfo)), errorReport_(errorReport),
+      alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel_(startLevel)
 {
     setObjectName(QStringLiteral("Form1"));
     errorReport_.keepAbove(this);
@@ -75,17 +75,17 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     buildMenu();
     describeForScreenReaders();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
+    Timer1_ = new QTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    Timer1_->setInterval(1000);
+    connect(Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1_->start();
 
-    TrayIcon = new kelvo::TrayIcon(this);
-    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon->setPopupMenu(PopupMenu1);
-    TrayIcon->setPicture(startLevel);
-    TrayIcon->show();
+    TrayIcon_ = new TrayIcon(this);
+    TrayIcon_->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon_->setPopupMenu(PopupMenu1_);
+    TrayIcon_->setPicture(startLevel);
+    TrayIcon_->show();
 
     FormCreate();
 }
@@ -94,61 +94,63 @@ TForm1::~TForm1() = default;
 
 void TForm1::buildControls()
 {
-    MSOfficeCaption1 = place(
+    MSOfficeCaption1_ = place(
         new CaptionBar(QStringLiteral("QUORVEL -"), QString(), QStringLiteral("Pegel-Blick"), this),
         "MSOfficeCaption1", layout::captionBar);
-    connect(MSOfficeCaption1, &CaptionBar::closeClicked, this, &QWidget::close);
+    connect(MSOfficeCaption1_, &CaptionBar::closeClicked, this, &QWidget::close);
 
     client_ = place(new QWidget(this), "ClientArea", layout::clientArea);
 
-    LMDLabel1 = place(new SunkenLabel(QStringLiteral("System-Ressourcen"), client_), "LMDLabel1",
-                      layout::lmdLabel1);
-    SysRes = place(new ProgressFill(client_), "SysRes", layout::sysRes);
-    LMDLabel2 = place(new SunkenLabel(QStringLiteral("User-Ressourcen"), client_), "LMDLabel2",
-                      layout::lmdLabel2);
-    UseRes = place(new ProgressFill(client_), "UseRes", layout::useRes);
-    LMDLabel3 = place(new SunkenLabel(QStringLiteral("GDI-Ressourcen"), client_), "LMDLabel3",
-                      layout::lmdLabel3);
-    GDIRes = place(new ProgressFill(client_), "GDIRes", layout::gdiRes);
+    LMDLabel1_ = place(new SunkenLabel(QStringLiteral("System-Ressourcen"), client_), "LMDLabel1",
+                       layout::lmdLabel1);
+    SysRes_ = place(new ProgressFill(client_), "SysRes", layout::sysRes);
+    LMDLabel2_ = place(new SunkenLabel(QStringLiteral("User-Ressourcen"), client_), "LMDLabel2",
+                       layout::lmdLabel2);
+    UseRes_ = place(new ProgressFill(client_), "UseRes", layout::useRes);
+    LMDLabel3_ = place(new SunkenLabel(QStringLiteral("GDI-Ressourcen"), client_), "LMDLabel3",
+                       layout::lmdLabel3);
+    GDIRes_ = place(new ProgressFill(client_), "GDIRes", layout::gdiRes);
 
-    ListBox1 = place(new ThresholdListBox(client_), "ListBox1", layout::listBox1);
-    ListBox1->thresholds().assign({"10", "20", "30", "40", "50", "60", "70", "80", "90"});
-    ListBox1->setKeyDownHandler([this](int key) { return guarded([&] { ListBox1KeyDown(key); }); });
-    ListBox1->hide();
+    ListBox1_ = place(new ThresholdListBox(client_), "ListBox1", layout::listBox1);
+    ListBox1_->thresholds().assign({"10", "20", "30", "40", "50", "60", "70", "80", "90"});
+    ListBox1_->setKeyDownHandler(
+        [this](int key) { return guarded([&] { ListBox1KeyDown(key); }); });
+    ListBox1_->hide();
 
-    SBOk = place(new QToolButton(client_), "SBOk", layout::sbOk);
-    SBOk->setIcon(buttonGlyph(QStringLiteral(":/sbok.xpm")));
-    SBCancel = place(new QToolButton(client_), "SBCancel", layout::sbCancel);
-    SBCancel->setIcon(buttonGlyph(QStringLiteral(":/sbcancel.xpm")));
-    for (QToolButton* speedButton : {SBOk, SBCancel}) {
+    SBOk_ = place(new QToolButton(client_), "SBOk", layout::sbOk);
+    SBOk_->setIcon(buttonGlyph(QStringLiteral(":/sbok.xpm")));
+    SBCancel_ = place(new QToolButton(client_), "SBCancel", layout::sbCancel);
+    SBCancel_->setIcon(buttonGlyph(QStringLiteral(":/sbcancel.xpm")));
+    for (QToolButton* speedButton : {SBOk_, SBCancel_}) {
         speedButton->setFocusPolicy(Qt::NoFocus);
         speedButton->hide();
     }
-    connect(SBOk, &QToolButton::clicked, this, [this] { guarded([this] { SBOkClick(); }); });
-    connect(SBCancel, &QToolButton::clicked, this,
+    connect(SBOk_, &QToolButton::clicked, this, [this] { guarded([this] { SBOkClick(); }); });
+    connect(SBCancel_, &QToolButton::clicked, this,
             [this] { guarded([this] { SBCancelClick(); }); });
 
-    BBAlarm = place(new QPushButton(QStringLiteral("&Alarm"), client_), "BBAlarm", layout::bbAlarm);
-    BBAlarm->setIcon(buttonGlyph(QStringLiteral(":/bbalarm.xpm")));
-    BBOk = place(new QPushButton(QStringLiteral("&OK"), client_), "BBOk", layout::bbOk);
-    BBOk->setIcon(buttonGlyph(QStringLiteral(":/bbok.xpm")));
-    BBOk->setDefault(true);
-    connect(BBAlarm, &QPushButton::clicked, this, [this] { guarded([this] { BBAlarmClick(); }); });
-    connect(BBOk, &QPushButton::clicked, this, [this] { guarded([this] { BBOkClick(); }); });
+    BBAlarm_ =
+        place(new QPushButton(QStringLiteral("&Alarm"), client_), "BBAlarm", layout::bbAlarm);
+    BBAlarm_->setIcon(buttonGlyph(QStringLiteral(":/bbalarm.xpm")));
+    BBOk_ = place(new QPushButton(QStringLiteral("&OK"), client_), "BBOk", layout::bbOk);
+    BBOk_->setIcon(buttonGlyph(QStringLiteral(":/bbok.xpm")));
+    BBOk_->setDefault(true);
+    connect(BBAlarm_, &QPushButton::clicked, this, [this] { guarded([this] { BBAlarmClick(); }); });
+    connect(BBOk_, &QPushButton::clicked, this, [this] { guarded([this] { BBOkClick(); }); });
 
     // Only the two buttons and the list take the keyboard, in this order.
-    for (QWidget* control : {static_cast<QWidget*>(LMDLabel1), static_cast<QWidget*>(LMDLabel2),
-                             static_cast<QWidget*>(LMDLabel3), static_cast<QWidget*>(SysRes),
-                             static_cast<QWidget*>(UseRes), static_cast<QWidget*>(GDIRes),
-                             static_cast<QWidget*>(MSOfficeCaption1)})
+    for (QWidget* control : {static_cast<QWidget*>(LMDLabel1_), static_cast<QWidget*>(LMDLabel2_),
+                             static_cast<QWidget*>(LMDLabel3_), static_cast<QWidget*>(SysRes_),
+                             static_cast<QWidget*>(UseRes_), static_cast<QWidget*>(GDIRes_),
+                             static_cast<QWidget*>(MSOfficeCaption1_)})
         control->setFocusPolicy(Qt::NoFocus);
-    BBOk->setFocusPolicy(Qt::StrongFocus);
-    BBAlarm->setFocusPolicy(Qt::StrongFocus);
-    ListBox1->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(BBOk, ListBox1);
-    setTabOrder(ListBox1, BBAlarm);
-    for (QWidget* control : {static_cast<QWidget*>(BBOk), static_cast<QWidget*>(ListBox1),
-                             static_cast<QWidget*>(BBAlarm)})
+    BBOk_->setFocusPolicy(Qt::StrongFocus);
+    BBAlarm_->setFocusPolicy(Qt::StrongFocus);
+    ListBox1_->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(BBOk_, ListBox1_);
+    setTabOrder(ListBox1_, BBAlarm_);
+    for (QWidget* control : {static_cast<QWidget*>(BBOk_), static_cast<QWidget*>(ListBox1_),
+                             static_cast<QWidget*>(BBAlarm_)})
         control->installEventFilter(this);
 }
 
@@ -157,43 +159,43 @@ void TForm1::describeForScreenReaders()
     static const bool installed = (QAccessible::installFactory(formInterface), true);
     (void)installed;
     // Names and descriptions only a screen reader gives; nothing on screen changes.
-    setAccessibleName(MSOfficeCaption1->caption());
-    SysRes->setAccessibleName(LMDLabel1->text());
-    UseRes->setAccessibleName(LMDLabel2->text());
-    GDIRes->setAccessibleName(LMDLabel3->text());
-    BBOk->setAccessibleDescription(
+    setAccessibleName(MSOfficeCaption1_->caption());
+    SysRes_->setAccessibleName(LMDLabel1_->text());
+    UseRes_->setAccessibleName(LMDLabel2_->text());
+    GDIRes_->setAccessibleName(LMDLabel3_->text());
+    BBOk_->setAccessibleDescription(
         QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter"));
-    BBAlarm->setAccessibleDescription(QStringLiteral("Alarmschwellen bearbeiten"));
-    ListBox1->setAccessibleName(QStringLiteral("Alarmschwellen"));
-    ListBox1->setAccessibleDescription(
+    BBAlarm_->setAccessibleDescription(QStringLiteral("Alarmschwellen bearbeiten"));
+    ListBox1_->setAccessibleName(QStringLiteral("Alarmschwellen"));
+    ListBox1_->setAccessibleDescription(
         QStringLiteral("Ziffern 1 bis 9 fügen die Schwellen 10 bis 90 hinzu, Entf entfernt "
                        "die markierten"));
-    SBOk->setAccessibleName(QStringLiteral("Speichern"));
-    SBOk->setAccessibleDescription(
+    SBOk_->setAccessibleName(QStringLiteral("Speichern"));
+    SBOk_->setAccessibleDescription(
         QStringLiteral("Alarmschwellen in Alarm.dat speichern und die Liste schließen"));
-    SBCancel->setAccessibleName(QStringLiteral("Verwerfen"));
-    SBCancel->setAccessibleDescription(QStringLiteral(
+    SBCancel_->setAccessibleName(QStringLiteral("Verwerfen"));
+    SBCancel_->setAccessibleDescription(QStringLiteral(
         "Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu laden und die Liste schließen"));
 }
 
 void TForm1::buildMenu()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PegelBlick1 = PopupMenu1->addAction(QStringLiteral("Pegel-Blick"));
-    PegelBlick1->setObjectName(QStringLiteral("PegelBlick1"));
-    AlarmListe1 = PopupMenu1->addAction(QStringLiteral("Alarm-Liste"));
-    AlarmListe1->setObjectName(QStringLiteral("AlarmListe1"));
-    N1 = PopupMenu1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    Ende1 = PopupMenu1->addAction(QStringLiteral("Ende"));
-    Ende1->setObjectName(QStringLiteral("Ende1"));
-    PopupMenu1->setDefaultAction(PegelBlick1);
-    connect(PegelBlick1, &QAction::triggered, this,
+    PopupMenu1_ = new QMenu(this);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    PegelBlick1_ = PopupMenu1_->addAction(QStringLiteral("Pegel-Blick"));
+    PegelBlick1_->setObjectName(QStringLiteral("PegelBlick1"));
+    AlarmListe1_ = PopupMenu1_->addAction(QStringLiteral("Alarm-Liste"));
+    AlarmListe1_->setObjectName(QStringLiteral("AlarmListe1"));
+    N1_ = PopupMenu1_->addSeparator();
+    N1_->setObjectName(QStringLiteral("N1"));
+    Ende1_ = PopupMenu1_->addAction(QStringLiteral("Ende"));
+    Ende1_->setObjectName(QStringLiteral("Ende1"));
+    PopupMenu1_->setDefaultAction(PegelBlick1_);
+    connect(PegelBlick1_, &QAction::triggered, this,
             [this] { guarded([this] { PegelBlick1Click(); }); });
-    connect(AlarmListe1, &QAction::triggered, this,
+    connect(AlarmListe1_, &QAction::triggered, this,
             [this] { guarded([this] { AlarmListe1Click(); }); });
-    connect(Ende1, &QAction::triggered, this, [this] { guarded([this] { Ende1Click(); }); });
+    connect(Ende1_, &QAction::triggered, this, [this] { guarded([this] { Ende1Click(); }); });
 }
 
 bool TForm1::guarded(const std::function<void()>& handler)
@@ -213,22 +215,22 @@ bool TForm1::guarded(const std::function<void()>& handler)
 
 void TForm1::ShowAlarmEditor()
 {
-    ListBox1->show();
-    SBOk->show();
-    SBCancel->show();
-    BBAlarm->hide();
-    ListBox1->setFocus(Qt::OtherFocusReason);
+    ListBox1_->show();
+    SBOk_->show();
+    SBCancel_->show();
+    BBAlarm_->hide();
+    ListBox1_->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::HideAlarmEditor()
 {
-    SBOk->hide();
-    SBCancel->hide();
-    ListBox1->hide();
-    BBAlarm->show();
+    SBOk_->hide();
+    SBCancel_->hide();
+    ListBox1_->hide();
+    BBAlarm_->show();
 }
 
-void TForm1::Show()
+void TForm1::ShowWindow()
 {
     // Shown but behind another window: mapped again where that is the only way to
     // the front. Not while the compositor has yet to put it on the screen at all.
@@ -237,7 +239,7 @@ void TForm1::Show()
         hide();
     if (!isVisible()) {
         show();
-        BBOk->setFocus(Qt::ActiveWindowFocusReason);
+        BBOk_->setFocus(Qt::ActiveWindowFocusReason);
     }
     // A minimise by the window manager (its taskbar button, its iconify) outlives
     // a Hide, and the window would come back as an icon. Restored only once it is
@@ -249,25 +251,25 @@ void TForm1::Show()
     activateWindow();
 }
 
-void TForm1::Hide()
+void TForm1::HideWindow()
 {
     hide();
 }
 
-bool TForm1::Visible() const
+bool TForm1::WindowVisible() const
 {
     return isVisible();
 }
 
 bool TForm1::editorShown() const
 {
-    return !ListBox1->isHidden();
+    return !ListBox1_->isHidden();
 }
 
 void TForm1::loadThresholds()
 {
     loadOrDefault(alarmFilePath_(), [this](const std::vector<std::string>& texts) {
-        ListBox1->thresholds().assign(texts);
+        ListBox1_->thresholds().assign(texts);
     });
 }
 
@@ -276,7 +278,7 @@ void TForm1::loadThresholds()
 void TForm1::FormCreate()
 {
     guarded([this] {
-        AlarmFlags = std::make_unique<kelvo::AlarmFlags>();
+        AlarmFlags_ = std::make_unique<AlarmFlags>();
         loadThresholds();
     });
 }
@@ -285,7 +287,7 @@ void TForm1::Timer1Timer()
 {
     ++ticks_;
     try {
-        samplingTick(*Sysinfo, *this, LastLevel, tip_);
+        samplingTick(*Sysinfo_, *this, LastLevel_, tip_);
         tickFailures_.succeeded();
     } catch (const std::exception& error) {
         // A failure that comes back every second is reported once.
@@ -299,7 +301,7 @@ void TForm1::Timer1Timer()
 void TForm1::BBOkClick()
 {
     HideAlarmEditor();
-    Hide();
+    HideWindow();
 }
 
 void TForm1::BBAlarmClick()
@@ -310,21 +312,21 @@ void TForm1::BBAlarmClick()
 void TForm1::ListBox1KeyDown(int key)
 {
     if (key == vkDelete)
-        ListBox1->removeSelected();
+        ListBox1_->removeSelected();
     if (key >= vkDigit1 && key <= vkDigit9) {
         const int threshold = 10 * (key - '0');
-        const ThresholdList& thresholds = ListBox1->thresholds().list();
+        const ThresholdList& thresholds = ListBox1_->thresholds().list();
         for (std::size_t row = 0; row < thresholds.size(); ++row) {
             if (thresholds.number(row) == threshold)
                 return;
         }
-        ListBox1->thresholds().insert(std::to_string(threshold));
+        ListBox1_->thresholds().insert(std::to_string(threshold));
     }
 }
 
 void TForm1::SBOkClick()
 {
-    saveAlarmList(alarmFilePath_(), ListBox1->thresholds().list());
+    saveAlarmList(alarmFilePath_(), ListBox1_->thresholds().list());
     HideAlarmEditor();
 }
 
@@ -336,17 +338,17 @@ void TForm1::SBCancelClick()
 
 void TForm1::PegelBlick1Click()
 {
-    if (Visible()) {
+    if (WindowVisible()) {
         HideAlarmEditor();
-        Hide();
+        HideWindow();
     } else {
-        Show();
+        ShowWindow();
     }
 }
 
 void TForm1::AlarmListe1Click()
 {
-    Show();
+    ShowWindow();
     ShowAlarmEditor();
 }
 
@@ -360,24 +362,24 @@ void TForm1::Ende1Click()
 
 void TForm1::setHint(const std::string& tip)
 {
-    TrayIcon->setHint(tip);
+    TrayIcon_->setHint(tip);
 }
 
 void TForm1::setMeters(int sys, int usr, int gdi)
 {
-    SysRes->setUserValue(sys);
-    UseRes->setUserValue(usr);
-    GDIRes->setUserValue(gdi);
+    SysRes_->setUserValue(sys);
+    UseRes_->setUserValue(usr);
+    GDIRes_->setUserValue(gdi);
 }
 
 void TForm1::alarmTest(int sys)
 {
-    kelvo::alarmTest(sys, ListBox1->thresholds().list(), *AlarmFlags, [this] { Show(); });
+    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this] { ShowWindow(); });
 }
 
 void TForm1::showGauge(int level)
 {
-    TrayIcon->setPicture(level);
+    TrayIcon_->setPicture(level);
 }
 
 // --- Window behaviour -------------------------------------------------------
@@ -386,9 +388,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // Closing only hides: the program lives in the tray until "Ende".
     event->ignore();
-    if (ListBox1->isVisible())
+    if (ListBox1_->isVisible())
         HideAlarmEditor();
-    Hide();
+    HideWindow();
     emit handled();
 }
 
@@ -409,7 +411,7 @@ bool TForm1::enterKey(QObject* target, QKeyEvent* event)
     if (modifiers != Qt::NoModifier)
         return qobject_cast<QPushButton*>(target) != nullptr;
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    (focused != nullptr && focused->isVisible() ? focused : BBOk)->click();
+    (focused != nullptr && focused->isVisible() ? focused : BBOk_)->click();
     return true;
 }
 

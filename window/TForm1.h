@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class QAction;
@@ -44,12 +45,13 @@ public:
     TForm1(FormSetup setup, ErrorReport& errorReport);
     ~TForm1() override;
 
-    // Operations the handlers share.
+    // Operations the handlers share. Named apart from QWidget's show() and
+    // hide(): showing also brings the window to the front.
     void ShowAlarmEditor();
     void HideAlarmEditor();
-    void Show();
-    void Hide();
-    bool Visible() const;
+    void ShowWindow();
+    void HideWindow();
+    bool WindowVisible() const;
     bool editorShown() const;
 
     // Handlers.
@@ -65,33 +67,13 @@ public:
     void Ende1Click();
 
     // What the tick and the alarm test keep.
-    const kelvo::AlarmFlags* alarmFlags() const { return AlarmFlags.get(); }
-    int lastLevel() const { return LastLevel; }
+    const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }
+    int lastLevel() const { return LastLevel_; }
     long long ticks() const { return ticks_; }
-    kelvo::TrayIcon& trayIcon() const { return *TrayIcon; }
+    TrayIcon& trayIcon() const { return *TrayIcon_; }
+    /// The area the controls are laid out in; the controls themselves are found
+    /// by their object names (BBOk, ListBox1, ...).
     QWidget& clientArea() const { return *client_; }
-
-    // Components, named as the window's controls are known.
-    QWidget* client_;
-    CaptionBar* MSOfficeCaption1;
-    SunkenLabel* LMDLabel1;
-    SunkenLabel* LMDLabel2;
-    SunkenLabel* LMDLabel3;
-    ProgressFill* SysRes;
-    ProgressFill* UseRes;
-    ProgressFill* GDIRes;
-    ThresholdListBox* ListBox1;
-    QToolButton* SBOk;
-    QToolButton* SBCancel;
-    QPushButton* BBAlarm;
-    QPushButton* BBOk;
-    QTimer* Timer1;
-    kelvo::TrayIcon* TrayIcon;
-    QMenu* PopupMenu1;
-    QAction* PegelBlick1;
-    QAction* AlarmListe1;
-    QAction* N1;
-    QAction* Ende1;
 
 signals:
     /// After every tick and every handler, failed or not.
@@ -106,7 +88,7 @@ protected:
 private:
     // The tick's view of the window.
     void setHint(const std::string& tip) override;
-    bool visible() const override { return Visible(); }
+    bool visible() const override { return WindowVisible(); }
     void setMeters(int sys, int usr, int gdi) override;
     void alarmTest(int sys) override;
     void showGauge(int level) override;
@@ -122,15 +104,47 @@ private:
     /// returns whether the key was taken from target.
     bool enterKey(QObject* target, QKeyEvent* event);
 
-    std::unique_ptr<ReadingsSource> Sysinfo;
+    // Components, named as the window's controls are known.
+    QWidget* client_;
+    CaptionBar* MSOfficeCaption1_;
+    SunkenLabel* LMDLabel1_;
+    SunkenLabel* LMDLabel2_;
+    SunkenLabel* LMDLabel3_;
+    ProgressFill* SysRes_;
+    ProgressFill* UseRes_;
+    ProgressFill* GDIRes_;
+    ThresholdListBox* ListBox1_;
+    QToolButton* SBOk_;
+    QToolButton* SBCancel_;
+    QPushButton* BBAlarm_;
+    QPushButton* BBOk_;
+    QTimer* Timer1_;
+    TrayIcon* TrayIcon_;
+    QMenu* PopupMenu1_;
+    QAction* PegelBlick1_;
+    QAction* AlarmListe1_;
+    QAction* N1_;
+    QAction* Ende1_;
+
+    std::unique_ptr<ReadingsSource> Sysinfo_;
     ErrorReport& errorReport_;
     std::function<std::string()> alarmFilePath_;
-    std::unique_ptr<kelvo::AlarmFlags> AlarmFlags;
-    int LastLevel;
+    std::unique_ptr<AlarmFlags> AlarmFlags_;
+    int LastLevel_;
     /// The tip is built here tick after tick, in the same storage.
     std::string tip_;
     RepeatGate tickFailures_;
     long long ticks_ = 0;
 };
+
+/// One of the window's controls by the name it is known by ("BBOk", "ListBox1",
+/// "SysRes", ...): the names are what the state line and the tests rely on.
+template <typename Control = QWidget> Control& controlOf(const TForm1& form, const char* name)
+{
+    auto* control = form.findChild<Control*>(QLatin1String(name));
+    if (control == nullptr)
+        throw std::logic_error(std::string("no control named ") + name);
+    return *control;
+}
 
 } // namespace kelvo

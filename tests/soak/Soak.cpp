@@ -82,7 +82,7 @@ int soak(long long ticks)
     setup.applicationTitle = QStringLiteral("Soak");
     setup.alarmFilePath = [alarmFile] { return alarmFile; };
     TForm1 form(std::move(setup), report);
-    form.Timer1->stop(); // ticks come from the loop below only
+    controlOf<QTimer>(form, "Timer1").stop(); // ticks come from the loop below only
 
     constexpr long long injectEvery = 10000;
     constexpr long long failingFor = 100;
@@ -100,7 +100,7 @@ int soak(long long ticks)
             form.PegelBlick1Click();
         if (tick % 1000 == 250) {
             form.ListBox1KeyDown(vkDigit1 + static_cast<int>((tick / 1000) % 9));
-            ThresholdListBox& list = *form.ListBox1;
+            ThresholdListBox& list = controlOf<ThresholdListBox>(form, "ListBox1");
             if (list.thresholds().rowCount() > 4) {
                 list.selectionModel()->select(list.thresholds().index(0),
                                               QItemSelectionModel::ClearAndSelect);
@@ -113,13 +113,15 @@ int soak(long long ticks)
             form.SBCancelClick();
         if (tick % injectEvery == 100) {
             // An entry that is no number makes every hidden tick fail.
-            if (form.Visible())
+            if (form.WindowVisible())
                 form.PegelBlick1Click();
-            form.ListBox1->thresholds().assign({"10", "x", "50"});
+            controlOf<ThresholdListBox>(form, "ListBox1").thresholds().assign({"10", "x", "50"});
             ++injections;
         }
         if (tick % injectEvery == 100 + failingFor)
-            form.ListBox1->thresholds().assign({"10", "20", "30", "40", "50"});
+            controlOf<ThresholdListBox>(form, "ListBox1")
+                .thresholds()
+                .assign({"10", "20", "30", "40", "50"});
 
         form.Timer1Timer();
 

@@ -72,7 +72,7 @@ TEST_F(ControlPlaces, EveryControlOnTheScreenWhetherShownOrNot)
     EXPECT_EQ(names(), windowControls);
     EXPECT_EQ(shown(), Names{});
 
-    form->Show();
+    form->ShowWindow();
     // The window at 440, 329; its client area 3 + 19 pixels inside, below the caption.
     const auto at = places();
     EXPECT_EQ(at.at("MSOfficeCaption1"), (Rect{443, 332, 383, 18}));
@@ -84,7 +84,7 @@ TEST_F(ControlPlaces, EveryControlOnTheScreenWhetherShownOrNot)
     EXPECT_EQ(shown(), (Names{"MSOfficeCaption1", "LMDLabel1", "SysRes", "LMDLabel2", "UseRes",
                               "LMDLabel3", "GDIRes", "BBAlarm", "BBOk", "CloseBox"}));
 
-    form->Hide();
+    form->HideWindow();
     EXPECT_EQ(places(), at) << "a hidden window keeps its places";
     EXPECT_EQ(shown(), Names{});
 }

@@ -1,8 +1,8 @@
+#include "system/tray/TrayIcon.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/ProgressFill.h"
 #include "widgets/controls/SunkenLabel.h"
 #include "widgets/report/ErrorReport.h"
-#include "system/tray/TrayIcon.h"
 #include "window/FormLayout.h"
 #include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
@@ -66,6 +66,11 @@ protected:
         form = std::make_unique<TForm1>(std::move(setup), report);
     }
 
+    /// A control of the window by its name.
+    template <typename Control> Control* control(const char* name) const
+    {
+        return &controlOf<Control>(*form, name);
+    }
     QString path() const { return dir.filePath(QStringLiteral("Alarm.dat")); }
     void writeFile(const QByteArray& bytes)
     {
@@ -97,13 +102,21 @@ protected:
     {
         QTest::keyClick(target, k, modifiers);
     }
-    Entries entries() const { return form->ListBox1->thresholds().list().texts(); }
-    int count() const { return form->ListBox1->thresholds().rowCount(); }
-    QModelIndex row(int i) const { return form->ListBox1->thresholds().index(i); }
+    Entries entries() const
+    {
+        return control<ThresholdListBox>("ListBox1")->thresholds().list().texts();
+    }
+    int count() const { return control<ThresholdListBox>("ListBox1")->thresholds().rowCount(); }
+    QModelIndex row(int i) const
+    {
+        return control<ThresholdListBox>("ListBox1")->thresholds().index(i);
+    }
     void select(std::initializer_list<int> rows)
     {
         for (int i : rows)
-            form->ListBox1->selectionModel()->select(row(i), QItemSelectionModel::Select);
+            control<ThresholdListBox>("ListBox1")
+                ->selectionModel()
+                ->select(row(i), QItemSelectionModel::Select);
     }
 
     QTemporaryDir dir;
@@ -114,7 +127,7 @@ protected:
 
 TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
 {
-    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->WindowVisible());
     EXPECT_FALSE(form->editorShown());
     EXPECT_EQ(form->size(), QSize(389, 148));
     EXPECT_EQ(form->pos(), QPoint(440, 329));
@@ -133,64 +146,65 @@ TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
         EXPECT_EQ(control->geometry(), rect) << name;
         EXPECT_EQ(control->parentWidget(), &form->clientArea()) << name;
     }
-    EXPECT_TRUE(form->ListBox1->isHidden());
-    EXPECT_TRUE(form->SBOk->isHidden());
-    EXPECT_TRUE(form->SBCancel->isHidden());
-    EXPECT_FALSE(form->BBAlarm->isHidden());
-    EXPECT_EQ(form->SBOk->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(form->SBCancel->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(control<ThresholdListBox>("ListBox1")->isHidden());
+    EXPECT_TRUE(control<QToolButton>("SBOk")->isHidden());
+    EXPECT_TRUE(control<QToolButton>("SBCancel")->isHidden());
+    EXPECT_FALSE(control<QPushButton>("BBAlarm")->isHidden());
+    EXPECT_EQ(control<QToolButton>("SBOk")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(control<QToolButton>("SBCancel")->focusPolicy(), Qt::NoFocus);
     // Start-up wrote the default list and put it into the list.
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
     EXPECT_EQ(form->trayIcon().picture(), 10);
     EXPECT_EQ(form->trayIcon().hint(), "");
-    EXPECT_EQ(form->PopupMenu1->defaultAction(), form->PegelBlick1);
+    EXPECT_EQ(control<QMenu>("PopupMenu1")->defaultAction(), control<QAction>("PegelBlick1"));
     QStringList items;
-    for (QAction* item : form->PopupMenu1->actions())
+    for (QAction* item : control<QMenu>("PopupMenu1")->actions())
         items << (item->isSeparator() ? QStringLiteral("-") : item->text());
     EXPECT_EQ(items, (QStringList{"Pegel-Blick", "Alarm-Liste", "-", "Ende"}));
 }
 
 TEST_F(Form1Test, TabMovesThroughOkListAndAlarmOnly)
 {
-    form->Show();
+    form->ShowWindow();
     form->ShowAlarmEditor();
-    form->BBOk->setFocus();
-    QWidget* expected[] = {form->ListBox1, form->BBOk, form->ListBox1};
+    control<QPushButton>("BBOk")->setFocus();
+    QWidget* expected[] = {control<ThresholdListBox>("ListBox1"), control<QPushButton>("BBOk"),
+                           control<ThresholdListBox>("ListBox1")};
     // In editor mode "&Alarm" is hidden, so the chain is OK, list, OK, ...
     for (QWidget* next : expected) {
         key(form->focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(form->focusWidget(), next);
     }
     form->HideAlarmEditor();
-    form->BBOk->setFocus();
-    key(form->BBOk, Qt::Key_Tab);
-    EXPECT_EQ(form->focusWidget(), form->BBAlarm);
+    control<QPushButton>("BBOk")->setFocus();
+    key(control<QPushButton>("BBOk"), Qt::Key_Tab);
+    EXPECT_EQ(form->focusWidget(), control<QPushButton>("BBAlarm"));
 }
 
 TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
 {
     tick(45, 79, 91);
     EXPECT_EQ(source->reads, "SUGSUG");
-    EXPECT_TRUE(form->Visible()) << "45 is below the threshold 50";
+    EXPECT_TRUE(form->WindowVisible()) << "45 is below the threshold 50";
     EXPECT_EQ(form->alarmFlags()->setDecades(), std::vector<int>{5});
-    EXPECT_EQ(form->SysRes->userValue(), 0);
+    EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 0);
     EXPECT_EQ(form->trayIcon().hint(), "Sys:45 % User:79 % GDI:91 %");
     EXPECT_EQ(form->lastLevel(), 4);
     EXPECT_EQ(form->trayIcon().picture(), 4);
 
     // Shown: the meters follow and no alarm test runs.
     tick(5, 6, 7);
-    EXPECT_EQ(form->SysRes->userValue(), 5);
-    EXPECT_EQ(form->UseRes->userValue(), 6);
-    EXPECT_EQ(form->GDIRes->userValue(), 7);
+    EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 5);
+    EXPECT_EQ(control<ProgressFill>("UseRes")->userValue(), 6);
+    EXPECT_EQ(control<ProgressFill>("GDIRes")->userValue(), 7);
     EXPECT_EQ(form->alarmFlags()->setDecades(), std::vector<int>{5});
 
     // Hidden again while still below 50: only the lower thresholds raise it.
     form->BBOkClick();
     tick(45);
-    EXPECT_FALSE(form->Visible());
-    EXPECT_EQ(form->SysRes->userValue(), 5);
+    EXPECT_FALSE(form->WindowVisible());
+    EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 5);
     EXPECT_EQ(form->ticks(), 3);
 }
 
@@ -203,23 +217,24 @@ TEST_F(Form1Test, MinimisedCountsAsShownAndEveryShowBringsItBackToNormal)
     };
     for (const auto& [way, show] : shows) {
         tick(60); // hidden: clears the flag of an alarm before
-        form->Show();
+        form->ShowWindow();
         form->setWindowState(Qt::WindowMinimized);
         tick(45, 46, 47);
-        EXPECT_TRUE(form->Visible()) << way;
-        EXPECT_EQ(form->GDIRes->userValue(), 47) << "minimised, the meters are fed";
+        EXPECT_TRUE(form->WindowVisible()) << way;
+        EXPECT_EQ(control<ProgressFill>("GDIRes")->userValue(), 47)
+            << "minimised, the meters are fed";
         EXPECT_TRUE(form->alarmFlags()->setDecades().empty()) << "and no alarm test runs";
         form->PegelBlick1Click();
-        ASSERT_FALSE(form->Visible());
+        ASSERT_FALSE(form->WindowVisible());
         tick(60); // arms the threshold 50
         show();
-        EXPECT_TRUE(form->Visible()) << way;
+        EXPECT_TRUE(form->WindowVisible()) << way;
         EXPECT_FALSE(form->isMinimized()) << way;
         form->BBOkClick();
     }
 
     // Straight from the minimised window, without a Hide in between.
-    form->Show();
+    form->ShowWindow();
     form->setWindowState(Qt::WindowMinimized);
     form->AlarmListe1Click();
     EXPECT_FALSE(form->isMinimized());
@@ -229,38 +244,38 @@ TEST_F(Form1Test, MinimisedCountsAsShownAndEveryShowBringsItBackToNormal)
 TEST_F(Form1Test, OkAndCloseHideInDisplayModeWithoutSaving)
 {
     form->AlarmListe1Click();
-    ASSERT_TRUE(form->Visible());
+    ASSERT_TRUE(form->WindowVisible());
     ASSERT_TRUE(form->editorShown());
-    EXPECT_EQ(form->focusWidget(), form->ListBox1);
-    key(form->ListBox1, Qt::Key_7);
-    form->BBOk->click();
-    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(form->focusWidget(), control<ThresholdListBox>("ListBox1"));
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_7);
+    control<QPushButton>("BBOk")->click();
+    EXPECT_FALSE(form->WindowVisible());
     EXPECT_FALSE(form->editorShown());
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "70"}));
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
 
     form->AlarmListe1Click();
     EXPECT_FALSE(form->close()) << "closing is refused, the window only hides";
-    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->WindowVisible());
     EXPECT_FALSE(form->editorShown());
-    form->Show();
+    form->ShowWindow();
     EXPECT_FALSE(form->editorShown()) << "the window comes back in display mode";
 }
 
 TEST_F(Form1Test, EnterPressesTheFocusedButtonOrElseOk)
 {
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_Escape);
-    EXPECT_TRUE(form->Visible()) << "Escape does nothing";
-    key(form->ListBox1, Qt::Key_Return);
-    EXPECT_FALSE(form->Visible()) << "Enter in the list presses OK";
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Escape);
+    EXPECT_TRUE(form->WindowVisible()) << "Escape does nothing";
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Return);
+    EXPECT_FALSE(form->WindowVisible()) << "Enter in the list presses OK";
     EXPECT_FALSE(form->editorShown());
 
-    form->Show();
-    EXPECT_EQ(form->focusWidget(), form->BBOk) << "OK has the focus after a Show";
-    form->BBAlarm->setFocus();
-    key(form->BBAlarm, Qt::Key_Return);
-    EXPECT_TRUE(form->Visible());
+    form->ShowWindow();
+    EXPECT_EQ(form->focusWidget(), control<QPushButton>("BBOk")) << "OK has the focus after a Show";
+    control<QPushButton>("BBAlarm")->setFocus();
+    key(control<QPushButton>("BBAlarm"), Qt::Key_Return);
+    EXPECT_TRUE(form->WindowVisible());
     EXPECT_TRUE(form->editorShown()) << "Enter on the focused Alarm button presses it";
 }
 
@@ -273,13 +288,13 @@ TEST_F(Form1Test, EnterWithShiftCtrlOrAltPressesNothing)
     for (const auto& [name, editor] : focusedControls) {
         for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
             for (const auto& [held, modifier] : modifiers) {
-                form->Show();
+                form->ShowWindow();
                 if (editor)
                     form->ShowAlarmEditor();
                 auto* control = form->findChild<QWidget*>(QString::fromLatin1(name));
                 control->setFocus();
                 key(control, enter, modifier);
-                EXPECT_TRUE(form->Visible()) << held << "+Enter on " << name;
+                EXPECT_TRUE(form->WindowVisible()) << held << "+Enter on " << name;
                 EXPECT_EQ(form->editorShown(), editor) << held << "+Enter on " << name;
                 form->BBOkClick();
             }
@@ -290,29 +305,29 @@ TEST_F(Form1Test, EnterWithShiftCtrlOrAltPressesNothing)
 TEST_F(Form1Test, DigitKeysAddTheirTenfoldOnce)
 {
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_3); // 30 is there
-    key(form->ListBox1, Qt::Key_9);
-    key(form->ListBox1, Qt::Key_9);
-    key(form->ListBox1, Qt::Key_0);
-    key(form->ListBox1, Qt::Key_X);
-    key(form->ListBox1, Qt::Key_6, Qt::KeypadModifier);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_3); // 30 is there
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_9);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_9);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_0);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_X);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_6, Qt::KeypadModifier);
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "90"}));
 
-    form->ListBox1->thresholds().assign({});
-    key(form->ListBox1, Qt::Key_1);
+    control<ThresholdListBox>("ListBox1")->thresholds().assign({});
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_1);
     EXPECT_EQ(entries(), (Entries{"10"}));
 }
 
 TEST_F(Form1Test, DeleteRemovesEverySelectedEntry)
 {
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_Delete);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Delete);
     EXPECT_EQ(count(), 5) << "nothing selected, nothing removed";
     select({1, 3, 4});
-    key(form->ListBox1, Qt::Key_Delete);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Delete);
     EXPECT_EQ(entries(), (Entries{"10", "30"}));
-    form->ListBox1->selectAll();
-    key(form->ListBox1, Qt::Key_Delete);
+    control<ThresholdListBox>("ListBox1")->selectAll();
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Delete);
     EXPECT_EQ(count(), 0);
     form->SBOkClick();
     EXPECT_EQ(fileBytes(), QByteArray());
@@ -321,7 +336,7 @@ TEST_F(Form1Test, DeleteRemovesEverySelectedEntry)
 TEST_F(Form1Test, ShiftAndCtrlSelectSeveralEntries)
 {
     form->AlarmListe1Click();
-    auto* list = form->ListBox1;
+    auto* list = control<ThresholdListBox>("ListBox1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row(0)).center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       list->visualRect(row(2)).center());
@@ -334,23 +349,23 @@ TEST_F(Form1Test, ShiftAndCtrlSelectSeveralEntries)
 TEST_F(Form1Test, ConfirmSavesAndCancelRestoresTheFile)
 {
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_8);
-    form->SBOk->click();
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_8);
+    control<QToolButton>("SBOk")->click();
     EXPECT_FALSE(form->editorShown());
-    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->WindowVisible());
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n80\r\n"));
 
     form->AlarmListe1Click();
-    form->ListBox1->selectAll();
-    key(form->ListBox1, Qt::Key_Delete);
-    form->SBCancel->click();
+    control<ThresholdListBox>("ListBox1")->selectAll();
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_Delete);
+    control<QToolButton>("SBCancel")->click();
     EXPECT_FALSE(form->editorShown());
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50", "80"}));
 
     // A file deleted meanwhile: cancel brings back the default list and writes it.
     QFile::remove(path());
     form->AlarmListe1Click();
-    form->SBCancel->click();
+    control<QToolButton>("SBCancel")->click();
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     EXPECT_EQ(fileBytes().size(), 20);
     EXPECT_TRUE(errors().empty());
@@ -361,7 +376,7 @@ TEST_F(Form1Test, FailedSaveReportsAndKeepsTheEditorOpen)
     QFile::remove(path());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Alarm.dat")));
     form->AlarmListe1Click();
-    form->SBOk->click();
+    control<QToolButton>("SBOk")->click();
     EXPECT_TRUE(form->editorShown());
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], "Datei " + path().toStdString() + " kann nicht erstellt werden.");
@@ -387,7 +402,7 @@ TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
     EXPECT_EQ(entries(), (Entries{"", "20", "50"}));
 
     form->AlarmListe1Click();
-    key(form->ListBox1, Qt::Key_4);
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_4);
     EXPECT_EQ(count(), 3) << "nothing added";
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0], "'' ist kein gültiger Integerwert.");
@@ -402,9 +417,9 @@ TEST_F(Form1Test, NonNumberEntryFailsDigitKeysAndTicksReportedOnce)
     closeReports();
 
     // Fixed, one good tick, then failing again: reported again.
-    form->ListBox1->thresholds().assign({"20"});
+    control<ThresholdListBox>("ListBox1")->thresholds().assign({"20"});
     tick(60);
-    form->ListBox1->thresholds().assign({"x"});
+    control<ThresholdListBox>("ListBox1")->thresholds().assign({"x"});
     tick(60);
     EXPECT_EQ(errors().size(), 3u);
     EXPECT_EQ(errors()[2], "'x' ist kein gültiger Integerwert.");
@@ -419,17 +434,18 @@ TEST_F(Form1Test, MemoryRunningOutIsReportedInGerman)
 
 TEST_F(Form1Test, TrayMenuShowsHidesAndOpensTheEditor)
 {
-    form->PegelBlick1->trigger();
-    EXPECT_TRUE(form->Visible());
+    control<QAction>("PegelBlick1")->trigger();
+    EXPECT_TRUE(form->WindowVisible());
     EXPECT_FALSE(form->editorShown());
-    form->AlarmListe1->trigger();
+    control<QAction>("AlarmListe1")->trigger();
     EXPECT_TRUE(form->editorShown());
-    form->BBOk->setFocus();
-    form->AlarmListe1->trigger();
-    EXPECT_EQ(form->focusWidget(), form->ListBox1) << "only the focus goes back";
-    key(form->ListBox1, Qt::Key_2);
-    form->PegelBlick1->trigger();
-    EXPECT_FALSE(form->Visible());
+    control<QPushButton>("BBOk")->setFocus();
+    control<QAction>("AlarmListe1")->trigger();
+    EXPECT_EQ(form->focusWidget(), control<ThresholdListBox>("ListBox1"))
+        << "only the focus goes back";
+    key(control<ThresholdListBox>("ListBox1"), Qt::Key_2);
+    control<QAction>("PegelBlick1")->trigger();
+    EXPECT_FALSE(form->WindowVisible());
     EXPECT_FALSE(form->editorShown());
     EXPECT_EQ(count(), 5) << "20 was there already";
     EXPECT_EQ(fileBytes().size(), 20);
@@ -445,18 +461,19 @@ TEST_F(Form1Test, ScreenReadersGetRolesNamesAndDescriptions)
     };
     const Expected controls[] = {
         {form.get(), QAccessible::Dialog, "QUORVEL - Pegel-Blick", false},
-        {form->MSOfficeCaption1, QAccessible::TitleBar, "QUORVEL - Pegel-Blick", false},
-        {form->LMDLabel1, QAccessible::StaticText, "System-Ressourcen", false},
-        {form->SysRes, QAccessible::ProgressBar, "System-Ressourcen", false},
-        {form->LMDLabel2, QAccessible::StaticText, "User-Ressourcen", false},
-        {form->UseRes, QAccessible::ProgressBar, "User-Ressourcen", false},
-        {form->LMDLabel3, QAccessible::StaticText, "GDI-Ressourcen", false},
-        {form->GDIRes, QAccessible::ProgressBar, "GDI-Ressourcen", false},
-        {form->ListBox1, QAccessible::List, "Alarmschwellen", true},
-        {form->SBOk, QAccessible::Button, "Speichern", true},
-        {form->SBCancel, QAccessible::Button, "Verwerfen", true},
-        {form->BBAlarm, QAccessible::Button, "Alarm", true},
-        {form->BBOk, QAccessible::Button, "OK", true},
+        {control<CaptionBar>("MSOfficeCaption1"), QAccessible::TitleBar, "QUORVEL - Pegel-Blick",
+         false},
+        {control<SunkenLabel>("LMDLabel1"), QAccessible::StaticText, "System-Ressourcen", false},
+        {control<ProgressFill>("SysRes"), QAccessible::ProgressBar, "System-Ressourcen", false},
+        {control<SunkenLabel>("LMDLabel2"), QAccessible::StaticText, "User-Ressourcen", false},
+        {control<ProgressFill>("UseRes"), QAccessible::ProgressBar, "User-Ressourcen", false},
+        {control<SunkenLabel>("LMDLabel3"), QAccessible::StaticText, "GDI-Ressourcen", false},
+        {control<ProgressFill>("GDIRes"), QAccessible::ProgressBar, "GDI-Ressourcen", false},
+        {control<ThresholdListBox>("ListBox1"), QAccessible::List, "Alarmschwellen", true},
+        {control<QToolButton>("SBOk"), QAccessible::Button, "Speichern", true},
+        {control<QToolButton>("SBCancel"), QAccessible::Button, "Verwerfen", true},
+        {control<QPushButton>("BBAlarm"), QAccessible::Button, "Alarm", true},
+        {control<QPushButton>("BBOk"), QAccessible::Button, "OK", true},
     };
     for (const Expected& expected : controls) {
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(expected.control);
@@ -466,9 +483,11 @@ TEST_F(Form1Test, ScreenReadersGetRolesNamesAndDescriptions)
         EXPECT_EQ(control->text(QAccessible::Description).isEmpty(), !expected.described)
             << expected.name;
     }
-    form->Show();
+    form->ShowWindow();
     tick(45, 46, 47);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->UseRes)->valueInterface()->currentValue(),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(control<ProgressFill>("UseRes"))
+                  ->valueInterface()
+                  ->currentValue(),
               QVariant(46));
 }
 
