@@ -17,10 +17,9 @@ namespace kelvo {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Reply = std::unique_ptr<xcb_res_query_clients_reply_t, decltype(&std::free)>;
 
-/// How long a read waits for an answer that is not there yet.
+/// How long a read waits for an answer that is not there yet, in real time.
 constexpr auto patience = std::chrono::microseconds(1000);
 /// How many retries pass before a server found not running is looked for again.
 constexpr int notRunningRetries = 9;
@@ -79,8 +78,9 @@ struct XClientSlots::Attempt {
 };
 
 XClientSlots::XClientSlots(std::string display, ServerCheck serverRunning,
-                           std::chrono::milliseconds retry)
-    : display_(std::move(display)), serverRunning_(std::move(serverRunning)), retry_(retry)
+                           std::chrono::milliseconds retry, Clock now)
+    : display_(std::move(display)), serverRunning_(std::move(serverRunning)), retry_(retry),
+      now_(std::move(now))
 {
     givenUp_ = display_.empty();
     if (!givenUp_)
@@ -102,10 +102,10 @@ int XClientSlots::percent()
     // put the thread to sleep and have it woken again, several context switches.
     // A server that is late again is not waited for.
     if (!answered && !late_) {
-        const auto giveUp = Clock::now() + patience;
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
         while (!(answered =
                      xcb_poll_for_reply(connection_.get(), outstanding_[next_], &reply, &error)) &&
-               Clock::now() < giveUp)
+               std::chrono::steady_clock::now() < giveUp)
             sched_yield();
     }
     std::free(error);
@@ -132,7 +132,7 @@ bool XClientSlots::connected()
         return true;
     if (connection_) {
         connection_.reset();
-        nextAttempt_ = Clock::now() + retry_;
+        nextAttempt_ = now_() + retry_;
     }
     if (attempt_) {
         std::unique_lock lock(attempt_->mutex);
@@ -157,14 +157,14 @@ bool XClientSlots::connected()
         late_ = false;
         return true;
     }
-    if (!givenUp_ && Clock::now() >= nextAttempt_)
+    if (!givenUp_ && now_() >= nextAttempt_)
         startAttempt();
     return false;
 }
 
 void XClientSlots::startAttempt()
 {
-    nextAttempt_ = Clock::now() + retry_;
+    nextAttempt_ = now_() + retry_;
     // Looking for the server may mean reading every process's command line: a
     // server that is not there is looked for again only now and then.
     if (serverRunning_ && !serverRunning_(display_)) {

@@ -31,13 +31,16 @@ class XClientSlots {
 public:
     /// Whether the X server of a display runs now, found without connecting to it.
     using ServerCheck = std::function<bool(const std::string& display)>;
+    /// The time retries are counted in; a test passes a clock it moves itself.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// Counts the clients of `display` (none when empty). `serverRunning` is asked
     /// before each attempt to connect, so that a server some desktops start only
     /// when a client connects is not started by counting; while it says no, it is
     /// asked again every tenth retry. Leave it empty where the server is known to run.
     XClientSlots(std::string display, ServerCheck serverRunning,
-                 std::chrono::milliseconds retry = std::chrono::seconds(3));
+                 std::chrono::milliseconds retry = std::chrono::seconds(3),
+                 Clock now = std::chrono::steady_clock::now);
     ~XClientSlots();
     XClientSlots(const XClientSlots&) = delete;
     XClientSlots& operator=(const XClientSlots&) = delete;
@@ -60,6 +63,7 @@ private:
     std::string display_;
     ServerCheck serverRunning_;
     std::chrono::milliseconds retry_;
+    Clock now_;
     std::chrono::steady_clock::time_point nextAttempt_{};
     /// The attempt to connect under way in its thread, if any.
     std::shared_ptr<Attempt> attempt_;

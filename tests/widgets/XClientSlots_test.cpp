@@ -21,7 +21,17 @@ namespace {
 using namespace std::chrono_literals;
 using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
 
-constexpr auto quickRetry = 100ms;
+constexpr auto retry = 3s;
+
+/// The readers' clock: retries are due when a test moves it on, not when it sleeps.
+struct TestClock {
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    XClientSlots::Clock function()
+    {
+        return [this] { return now; };
+    }
+    void passRetry() { now += retry; }
+};
 
 Connection connect(const std::string& display)
 {
@@ -35,23 +45,27 @@ Connection connect(const std::string& display)
 
 /// Reads until a read gives more than 0, or a generous while has passed; the
 /// last read. A read whose answer has not come yet (the connection is still
-/// being made, the server is busy) gives 0 and leaves the answer to the next.
-int nextCount(XClientSlots& slots)
+/// being made in its thread, the server is busy) gives 0 and leaves the answer
+/// to the next; a retry that falls due meanwhile is let happen.
+int nextCount(XClientSlots& slots, TestClock& clock)
 {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     int percent = 0;
-    while ((percent = slots.percent()) == 0 && std::chrono::steady_clock::now() < deadline)
+    while ((percent = slots.percent()) == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
+        clock.passRetry();
+    }
     return percent;
 }
 
 TEST(XClientSlots, NoDisplayGivesZero)
 {
     for (const char* display : {"", ":65001"}) {
-        XClientSlots slots(display, nullptr, quickRetry);
+        TestClock clock;
+        XClientSlots slots(display, nullptr, retry, clock.function());
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(slots.percent(), 0) << display;
-            std::this_thread::sleep_for(quickRetry);
+            clock.passRetry();
         }
     }
 }
@@ -61,18 +75,19 @@ TEST(XClientSlots, FallsAsClientsConnectNotCountingItsOwn)
     const XvfbServer server({"-maxclients", "64"});
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    XClientSlots slots(server.display(), nullptr, quickRetry);
+    TestClock clock;
+    XClientSlots slots(server.display(), nullptr, retry, clock.function());
     // The server itself is one client; the reader's own connection is not counted.
-    EXPECT_EQ(nextCount(slots), 98);
+    EXPECT_EQ(nextCount(slots, clock), 98);
 
     std::vector<Connection> more;
     for (int i = 0; i < 10; ++i)
         more.push_back(connect(server.display()));
     // The counts were asked for two reads ahead, so the third read is the
     // first whose query was sent after the clients came.
-    nextCount(slots);
-    nextCount(slots);
-    EXPECT_EQ(nextCount(slots), 82); // 53 of 64 free
+    nextCount(slots, clock);
+    nextCount(slots, clock);
+    EXPECT_EQ(nextCount(slots, clock), 82); // 53 of 64 free
 }
 
 TEST(XClientSlots, AFullServerIsCountedOnceSlotsAreFreeAgain)
@@ -88,13 +103,14 @@ TEST(XClientSlots, AFullServerIsCountedOnceSlotsAreFreeAgain)
     }
     ASSERT_EQ(taken.size(), 64u) << "63 clients (the server is the 64th) and one refused";
 
-    XClientSlots slots(server.display(), nullptr, quickRetry);
+    TestClock clock;
+    XClientSlots slots(server.display(), nullptr, retry, clock.function());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(slots.percent(), 0);
-        std::this_thread::sleep_for(quickRetry);
+        clock.passRetry();
     }
     taken.erase(taken.begin() + 24, taken.end());
-    EXPECT_EQ(nextCount(slots), 60); // 39 of 64 free
+    EXPECT_EQ(nextCount(slots, clock), 60); // 39 of 64 free
 }
 
 /// A reader in a child process, so that a read that blocks fails the test
@@ -131,8 +147,9 @@ TEST(XClientSlots, AStoppedServerHoldsUpNoReadAndIsCountedAgainWhenItGoesOn)
     ASSERT_EQ(::pipe(toChild), 0);
     const std::string display = server.display();
     ReaderProcess reader([&] {
-        XClientSlots slots(display, nullptr, quickRetry);
-        char step = nextCount(slots) > 0 ? 'r' : 'x';
+        TestClock clock;
+        XClientSlots slots(display, nullptr, retry, clock.function());
+        char step = nextCount(slots, clock) > 0 ? 'r' : 'x';
         // The server is stopped after this. Two reads may still take answers it
         // gave before; after them every read gives 0, and each comes back.
         if (::write(toParent[1], &step, 1) != 1 || ::read(toChild[0], &step, 1) != 1)
@@ -147,7 +164,7 @@ TEST(XClientSlots, AStoppedServerHoldsUpNoReadAndIsCountedAgainWhenItGoesOn)
         step = 'z';
         if (::write(toParent[1], &step, 1) != 1 || ::read(toChild[0], &step, 1) != 1)
             return false;
-        return nextCount(slots) > 0;
+        return nextCount(slots, clock) > 0;
     });
     // The child's ends: a child that ends early shows as the end of the pipe.
     ::close(toParent[1]);
@@ -170,8 +187,9 @@ TEST(XClientSlots, ServerGoneWithQueriesOutstandingGivesZero)
     auto server = std::make_unique<XvfbServer>(std::vector<std::string>{});
     if (server->display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    XClientSlots slots(server->display(), nullptr, quickRetry);
-    EXPECT_GT(nextCount(slots), 0);
+    TestClock clock;
+    XClientSlots slots(server->display(), nullptr, retry, clock.function());
+    EXPECT_GT(nextCount(slots, clock), 0);
     server.reset();
     // Answers the server gave before it went may still be read; after them
     // the reads give 0, and none of them hangs.
@@ -186,10 +204,11 @@ TEST(XClientSlots, DisplayWithoutResourceExtensionGivesZero)
     const XvfbServer server({"-extension", "X-Resource"});
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
-    XClientSlots slots(server.display(), nullptr, quickRetry);
+    TestClock clock;
+    XClientSlots slots(server.display(), nullptr, retry, clock.function());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(slots.percent(), 0);
-        std::this_thread::sleep_for(quickRetry);
+        clock.passRetry();
     }
 }
 
@@ -258,10 +277,11 @@ TEST(XClientSlots, ADisplayWhoseServerIsNotRunningIsNeverConnectedTo)
     if (onDemand.display().empty())
         GTEST_SKIP() << "cannot make a display in /tmp/.X11-unix here";
     EXPECT_FALSE(xServerRunning(onDemand.display()));
-    XClientSlots slots(onDemand.display(), xServerRunning, quickRetry);
+    TestClock clock;
+    XClientSlots slots(onDemand.display(), xServerRunning, retry, clock.function());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(slots.percent(), 0);
-        std::this_thread::sleep_for(quickRetry);
+        clock.passRetry();
     }
     EXPECT_FALSE(onDemand.connectedTo());
 
