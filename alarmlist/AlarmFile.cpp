@@ -34,19 +34,6 @@ namespace {
     throw KelvoError("Stream-Write-Fehler");
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Writes the bytes over the old file itself, for when a new file in its place
 // would lose what it has. Its blocks are taken first, so that a full disk or a
 // size limit fails before anything in it has changed.

@@ -1,8 +1,11 @@
 #include "alarmlist/TemporaryFile.h"
 
+#include "core/Log.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -96,7 +99,9 @@ void removeIfLeftover(const std::string& name)
     if (!file.valid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
         !namesFile(name, file.get()))
         return;
-    ::unlink(name.c_str());
+    if (::unlink(name.c_str()) != 0)
+        logWarning(LogArea::File, "Liegengebliebene Datei " + name +
+                                      " lässt sich nicht löschen: " + std::strerror(errno));
 }
 
 } // namespace

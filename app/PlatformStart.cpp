@@ -23,17 +23,6 @@ QtMessageHandler previousHandler = nullptr;
 FileDescriptor realStderr;
 FileDescriptor heldStderr;
 
-void writeAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, bytes, size);
-        if (put <= 0)
-            return;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-}
-
 // Puts the real stderr back in place and passes on what was held back.
 void giveBackStderr()
 {
@@ -46,7 +35,7 @@ void giveBackStderr()
         char buffer[4096];
         ssize_t got = 0;
         while ((got = ::read(heldStderr.get(), buffer, sizeof buffer)) > 0)
-            writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+            writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     heldStderr.reset();
 }
@@ -58,7 +47,7 @@ void watchForNoPlatform(QtMsgType type, const QMessageLogContext& context, const
         heldStderr.reset();
         if (realStderr.valid())
             ::dup2(realStderr.get(), STDERR_FILENO);
-        writeAll(STDERR_FILENO, noDesktop, sizeof noDesktop - 1);
+        writeAll(STDERR_FILENO, std::string_view(noDesktop, sizeof noDesktop - 1));
         ::_exit(1);
     }
     // Any other failure goes out as Qt would have it, with what came before.
@@ -70,7 +59,8 @@ void watchForNoPlatform(QtMsgType type, const QMessageLogContext& context, const
     }
     // Qt's own handler would print the bare text when called from in here.
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
-    writeAll(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size()));
+    writeAll(STDERR_FILENO,
+             std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/QuitOnSignal.h"
 
+#include "app/Logging.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -48,8 +50,11 @@ extern "C" void onTerminationSignal(int)
 void quitOnTerminationSignals()
 {
     // The handler only writes a byte; the event loop quits when it reads it.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+        qCWarning(lcStart) << "SIGTERM, SIGINT und SIGHUP beenden das Programm ohne Aufräumen:"
+                           << qt_error_string(errno);
         return;
+    }
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
@@ -67,13 +72,19 @@ void quitOnTerminationSignals()
     expiry.sigev_signo = SIGALRM;
     deadlineReady = ::sigaction(SIGALRM, &atDeadline, nullptr) == 0 &&
                     ::timer_create(CLOCK_MONOTONIC, &expiry, &deadline) == 0;
+    if (!deadlineReady)
+        qCWarning(lcStart) << "Keine Frist für das Ende nach einem Signal:"
+                           << qt_error_string(errno);
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (::sigaction(signal, &action, nullptr) != 0)
+            qCWarning(lcStart) << "Signal" << signal
+                               << "beendet das Programm ohne Aufräumen:" << qt_error_string(errno);
+    }
 }
 
 } // namespace kelvo

@@ -2,12 +2,13 @@
 
 #include "alarmlist/TemporaryFile.h"
 #include "app/KelvoApplication.h"
+#include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
-#include "widgets/controls/ClassicLook.h"
-#include "widgets/controls/XpmPicture.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
+#include "widgets/controls/ClassicLook.h"
+#include "widgets/controls/XpmPicture.h"
 #include "window/TForm1.h"
 
 #include <QIcon>
@@ -25,6 +26,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     // nothing. Qt's built-in theme is used instead, unless the user names one.
     KelvoApplication::setDesktopSettingsAware(false);
 
+    startLogging();
     PlatformStart platformStart;
     KelvoApplication application(argc, argv);
     platformStart.succeeded();

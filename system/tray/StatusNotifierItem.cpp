@@ -1,6 +1,7 @@
 #include "system/tray/StatusNotifierItem.h"
 
 #include "system/tray/DBusMenu.h"
+#include "system/tray/TrayLog.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -29,10 +30,12 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), service_(nextServiceName())
 {
     registerDBusTrayTypes();
-    bus_.registerObject(itemPath, this,
-                        QDBusConnection::ExportScriptableSlots |
-                            QDBusConnection::ExportScriptableSignals |
-                            QDBusConnection::ExportAllProperties);
+    if (bus_.isConnected() && !bus_.registerObject(itemPath, this,
+                                                   QDBusConnection::ExportScriptableSlots |
+                                                       QDBusConnection::ExportScriptableSignals |
+                                                       QDBusConnection::ExportAllProperties))
+        qCWarning(lcTray) << "Das Symbol kann sich nicht am Sitzungsbus anmelden:" << itemPath
+                          << "ist belegt";
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -82,14 +85,21 @@ void StatusNotifierItem::setMenu(QMenu& menu)
 {
     menu_ = &menu;
     dbusMenu_ = new DBusMenu(menu, this);
-    bus_.registerObject(menuObjectPath, dbusMenu_,
-                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    if (bus_.isConnected() && !bus_.registerObject(menuObjectPath, dbusMenu_,
+                                                   QDBusConnection::ExportAllSlots |
+                                                       QDBusConnection::ExportAllProperties))
+        qCWarning(lcTray) << "Das Menü des Symbols kann sich nicht am Sitzungsbus anmelden:"
+                          << menuObjectPath << "ist belegt";
 }
 
 void StatusNotifierItem::publish(const QString& watcher)
 {
-    if (!published_)
+    if (!published_) {
         published_ = bus_.registerService(service_);
+        if (!published_)
+            qCWarning(lcTray).noquote()
+                << "Der Busname" << service_ << "ist nicht zu haben:" << bus_.lastError().message();
+    }
     if (watcher.isEmpty() && !registeredWith_.isEmpty()) {
         registeredWith_.clear();
         emit registrationChanged();
@@ -105,7 +115,10 @@ void StatusNotifierItem::publish(const QString& watcher)
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this, watcher](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
-                if (published_ && !answer->isError()) {
+                if (answer->isError()) {
+                    qCWarning(lcTray).noquote() << "Der Infobereich nimmt das Symbol nicht an:"
+                                                << answer->error().message();
+                } else if (published_) {
                     registeredWith_ = watcher;
                     emit registrationChanged();
                 }

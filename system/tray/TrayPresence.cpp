@@ -1,9 +1,9 @@
 #include "system/tray/TrayPresence.h"
 
 #include "system/tray/TrayIcon.h"
+#include "system/tray/TrayLog.h"
 #include "system/tray/TraySelection.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace kelvo {
@@ -34,9 +34,9 @@ void TrayPresence::check()
     if (present == present_)
         return;
     present_ = present;
-    say_(present ? "kelvo: notification area found, the icon is shown there"
-                 : "kelvo: no notification area (system tray) found; the icon will appear "
-                   "as soon as one starts");
+    say_(present ? "Infobereich gefunden, das Symbol wird dort gezeigt"
+                 : "Kein Infobereich (System-Tray) gefunden; das Symbol erscheint, sobald einer "
+                   "startet");
 }
 
 TrayPresence* watchTrayPresence(const TrayIcon& icon, QObject* parent)
@@ -49,7 +49,10 @@ TrayPresence* watchTrayPresence(const TrayIcon& icon, QObject* parent)
                 return std::nullopt;
             return icon.dbusTrayPresent() || xembedTrayPresent();
         },
-        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }, parent);
+        [](const std::string& line) {
+            qCWarning(lcTray).noquote() << QString::fromStdString(line);
+        },
+        parent);
     QObject::connect(&icon, &TrayIcon::trayChanged, presence, &TrayPresence::check);
     return presence;
 }

@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-/// Tells on stderr whether a notification area is there to take the icon: at
+/// Tells in the log (stderr) whether a notification area is there to take the icon: at
 /// start when there is none, and again when one appears or all are gone. It
 /// looks every second only while there is none, and again whenever told that
 /// trays changed.

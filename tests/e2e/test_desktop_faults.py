@@ -93,18 +93,18 @@ class DesktopFaults(unittest.TestCase):
         status = kelvo.process.wait(20)
         # An exit status, not a signal: no abort, no core dump.
         self.assertEqual(status, 1)
-        self.assertIn("The X11 connection broke", self.stderr(kelvo))
+        self.assertIn("kelvo: Die Verbindung zum X-Server ist abgerissen", self.stderr(kelvo))
 
     def test_without_a_tray_until_one_starts(self):
         desktop = self.desktop(tray=False)
         kelvo = self.kelvo(desktop, (45, 50, 50))
         state = kelvo.wait_ticks(3)
         self.assertEqual(state["errors"], [])
-        self.assertIn("no notification area (system tray) found", self.stderr(kelvo))
+        self.assertIn("kelvo: Kein Infobereich (System-Tray) gefunden", self.stderr(kelvo))
 
         desktop.start_window_manager()
         wait_for(lambda: self.gauge_shown(desktop, kelvo, 4), "the gauge in the new tray")
-        wait_for(lambda: "notification area found" in self.stderr(kelvo).split("\n", 1)[1],
+        wait_for(lambda: "kelvo: Infobereich gefunden" in self.stderr(kelvo).split("\n", 1)[1],
                  "the tray noticed on stderr")
         self.assertEqual(kelvo.state()["errors"], [])
 

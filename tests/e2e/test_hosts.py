@@ -8,8 +8,8 @@ import hosts
 from kelvo_desktop import KELVO, WAIT, Desktop, Kelvo, wait_for
 
 TIP = "Sys:85 % User:79 % GDI:91 %"
-NO_TRAY = "kelvo: no notification area (system tray) found"
-FOUND = "kelvo: notification area found"
+NO_TRAY = "kelvo: Kein Infobereich (System-Tray) gefunden"
+FOUND = "kelvo: Infobereich gefunden"
 
 
 class HostCases:

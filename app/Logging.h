@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kelvo {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStart)
+
+/// The program's log on stderr. Every line begins with "kelvo: " and is German,
+/// as the user interface is. The program's own categories (kelvo.start,
+/// kelvo.tray, kelvo.readings, kelvo.file) write warnings by default and debug
+/// messages when QT_LOGGING_RULES asks for them ("kelvo.*.debug=true"); Qt's
+/// own messages, which are English, only then, as part of a debug log.
+void startLogging();
+
+} // namespace kelvo

@@ -1,0 +1,7 @@
+#include "system/tray/TrayLog.h"
+
+namespace kelvo {
+
+Q_LOGGING_CATEGORY(lcTray, "kelvo.tray", QtWarningMsg)
+
+} // namespace kelvo
