@@ -9,12 +9,12 @@
 
 namespace kelvo {
 
-namespace {
-
-bool isAbsolute(std::string_view path)
+bool isAbsolutePath(std::string_view path)
 {
     return !path.empty() && path.front() == '/';
 }
+
+namespace {
 
 // directory + "/" + name, where "/a/b/" and "/a/b" name the same directory.
 std::string joined(std::string_view directory, std::string_view name)
@@ -42,7 +42,7 @@ std::string environment(const char* name)
 std::string homeDirectory()
 {
     std::string home = environment("HOME");
-    if (isAbsolute(home))
+    if (isAbsolutePath(home))
         return home;
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
@@ -60,15 +60,15 @@ std::string alarmFilePathFor(AlarmFilePlace place, std::string_view programFile,
                              std::string_view configHome, std::string_view home)
 {
     if (place == AlarmFilePlace::BesideProgram) {
-        if (!isAbsolute(programFile))
+        if (!isAbsolutePath(programFile))
             return "Alarm.dat";
         return std::string(programFile.substr(0, programFile.rfind('/') + 1)) + "Alarm.dat";
     }
     // The XDG base directory rule: $XDG_CONFIG_HOME when it is an absolute path,
     // else ~/.config.
-    if (isAbsolute(configHome))
+    if (isAbsolutePath(configHome))
         return joined(configHome, "kelvo/Alarm.dat");
-    if (isAbsolute(home))
+    if (isAbsolutePath(home))
         return joined(home, ".config/kelvo/Alarm.dat");
     return "~/.config/kelvo/Alarm.dat";
 }
@@ -104,7 +104,7 @@ std::string alarmFilePath(AlarmFilePlace place)
         return alarmFilePathFor(place, runningProgramFile(), {}, {});
     const std::string path =
         alarmFilePathFor(place, {}, environment("XDG_CONFIG_HOME"), homeDirectory());
-    if (isAbsolute(path)) {
+    if (isAbsolutePath(path)) {
         // Directories that are there keep their modes; a failure shows when the
         // file cannot be created.
         const std::string kelvoDirectory = parentDirectory(path);

@@ -5,6 +5,10 @@
 
 namespace kelvo {
 
+/// Whether a path names its place from the root. A relative one names a place
+/// that could not be told, and is never read from or written to.
+bool isAbsolutePath(std::string_view path);
+
 /// Where a build keeps "Alarm.dat".
 enum class AlarmFilePlace {
     /// In the directory of the program file: the build a user makes, run where it

@@ -1,22 +1,16 @@
 #include "alarmlist/AlarmListStore.h"
 
 #include "alarmlist/AlarmFile.h"
+#include "alarmlist/AlarmFilePath.h"
 #include "core/KelvoError.h"
 
 namespace kelvo {
 
 namespace {
 
-// A relative path names a file whose place could not be found: it would land in
-// whatever directory the program was started from, so it is never used.
-bool located(const std::string& path)
-{
-    return !path.empty() && path.front() == '/';
-}
-
 void write(const std::string& path, const std::vector<std::string>& entries)
 {
-    if (!located(path))
+    if (!isAbsolutePath(path))
         throw KelvoError("Datei " + path + " kann nicht erstellt werden");
     writeAlarmFile(path, entries);
 }
@@ -31,7 +25,7 @@ std::vector<std::string> defaultAlarmList()
 void loadOrDefault(const std::string& path,
                    const std::function<void(const std::vector<std::string>&)>& replace)
 {
-    if (located(path) && alarmFileExists(path)) {
+    if (isAbsolutePath(path) && alarmFileExists(path)) {
         replace(readAlarmFile(path));
         return;
     }

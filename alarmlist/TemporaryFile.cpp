@@ -1,5 +1,6 @@
 #include "alarmlist/TemporaryFile.h"
 
+#include "alarmlist/AlarmFilePath.h"
 #include "core/Log.h"
 
 #include <cerrno>
@@ -135,7 +136,7 @@ bool TemporaryFile::renameTo(const std::string& target)
 void removeLeftoverTemporaries(const std::string& path)
 {
     // A relative path stands for a place that could not be told: nothing is there.
-    if (path.empty() || path.front() != '/')
+    if (!isAbsolutePath(path))
         return;
     // Saves write beside the file a link points to.
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),

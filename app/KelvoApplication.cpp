@@ -1,5 +1,6 @@
 #include "app/KelvoApplication.h"
 
+#include "app/Version.h"
 #include "core/ErrorText.h"
 
 #include <QEvent>
@@ -13,7 +14,8 @@ KelvoApplication::KelvoApplication(int& argc, char** argv)
 
 QString KelvoApplication::title()
 {
-    return QStringLiteral("Pegel-Blick \u00a9 2026 QUORVEL");
+    return QStringLiteral("Pegel-Blick \u00a9 %1 %2")
+        .arg(QLatin1String(version::copyrightYear), QLatin1String(version::maker));
 }
 
 bool KelvoApplication::event(QEvent* event)

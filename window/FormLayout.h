@@ -28,7 +28,5 @@ constexpr QRect bbAlarm{307, 72, 75, 25};
 constexpr QRect bbOk{307, 96, 75, 25};
 
 constexpr int listItemHeight = 13;
-constexpr int fontPixelSize = 11;
-constexpr int labelFontPixelSize = 16;
 
 } // namespace kelvo::layout

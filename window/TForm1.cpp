@@ -66,7 +66,7 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     setObjectName(QStringLiteral("Form1"));
     errorReport_.keepAbove(this);
     setWindowTitle(setup.applicationTitle);
-    setFont(msSansSerif(layout::fontPixelSize, false));
+    setFont(msSansSerif(textPixelSize, false));
     setFixedSize(layout::windowSize);
     move(layout::windowPosition);
     setAutoFillBackground(true);

@@ -3,6 +3,7 @@
 #include "alarmlist/AlarmFile.h"
 #include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
+#include "support/ScratchDirectory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -111,14 +112,10 @@ Outcome cleanUps(const std::string& path)
 
 class AlarmFileRace : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(dir);
-        writeAlarmFile(path, oldList);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { writeAlarmFile(path, oldList); }
 
-    const fs::path dir = fs::path(testing::TempDir()) / ("kelvo-race-" + std::to_string(getpid()));
+    const ScratchDirectory scratch{"kelvo-race"};
+    const fs::path dir = scratch.path();
     const std::string path = (dir / "Alarm.dat").string();
 };
 

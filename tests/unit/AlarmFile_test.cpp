@@ -1,6 +1,7 @@
 #include "alarmlist/AlarmFile.h"
 #include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
+#include "support/ScratchDirectory.h"
 
 #include <acl/libacl.h>
 #include <csignal>
@@ -140,19 +141,9 @@ private:
 
 class AlarmFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-alarm-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        ::chmod(dir_.c_str(), 0755);
-        path_ = dir_ + "/Alarm.dat";
-    }
-    void TearDown() override
-    {
-        ::chmod(dir_.c_str(), 0755);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ::chmod(dir_.c_str(), 0755); }
+    // A case may have taken the write permission away; the directory goes after this.
+    void TearDown() override { ::chmod(dir_.c_str(), 0755); }
 
     std::string openError() const { return "Datei " + path_ + " kann nicht geöffnet werden"; }
     std::string createError() const { return "Datei " + path_ + " kann nicht erstellt werden"; }
@@ -168,8 +159,9 @@ protected:
         return names;
     }
 
-    std::string dir_;
-    std::string path_;
+    const ScratchDirectory scratch_{"kelvo-alarm"};
+    const std::string dir_ = scratch_.path().string();
+    std::string path_ = dir_ + "/Alarm.dat";
 };
 
 TEST_F(AlarmFileTest, ExistsOnlyForARegularFile)

@@ -1,5 +1,6 @@
 #include "alarmlist/AlarmListStore.h"
 #include "core/KelvoError.h"
+#include "support/ScratchDirectory.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -31,22 +32,14 @@ void putFile(const std::string& path, const std::string& bytes)
 
 class AlarmListStoreTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/Alarm.dat";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void loadOrDefault(const std::string& path)
     {
         kelvo::loadOrDefault(path, [this](const Entries& texts) { list_ = ThresholdList(texts); });
     }
 
-    std::string dir_;
-    std::string path_;
+    const ScratchDirectory scratch_{"kelvo-store"};
+    const std::string dir_ = scratch_.path().string();
+    const std::string path_ = dir_ + "/Alarm.dat";
     ThresholdList list_{builtIn};
 };
 

@@ -44,11 +44,6 @@ QString CaptionBar::caption() const
     return words.join(QLatin1Char(' '));
 }
 
-QSize CaptionBar::sizeHint() const
-{
-    return {383, 18};
-}
-
 QRect CaptionBar::closeBoxRect() const
 {
     return {QPoint(width() - closeBoxMargin - closeBoxSize.width(),
@@ -98,7 +93,7 @@ void CaptionBar::paintBackground(QPainter& p, bool active) const
 
 QFont CaptionBar::pieceFont(int piece) const
 {
-    QFont font = msSansSerif(11, true);
+    QFont font = msSansSerif(textPixelSize, true);
     font.setItalic(piece == 0);
     return font;
 }

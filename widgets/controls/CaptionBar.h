@@ -21,8 +21,6 @@ public:
     /// The pieces joined with blanks, empty ones left out: the window's caption.
     QString caption() const;
 
-    QSize sizeHint() const override;
-
     /// Where the close box sits, in bar coordinates.
     QRect closeBoxRect() const;
 

@@ -26,7 +26,7 @@ void applyClassicLook()
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
     QApplication::setPalette(palette);
-    QApplication::setFont(msSansSerif(11, false));
+    QApplication::setFont(msSansSerif(textPixelSize, false));
 }
 
 } // namespace kelvo

@@ -1,8 +1,8 @@
 #include "widgets/controls/ProgressFill.h"
 
-#include "widgets/controls/FillGeometry.h"
 #include "widgets/controls/ControlAccessibility.h"
 #include "widgets/controls/Edge.h"
+#include "widgets/controls/FillGeometry.h"
 #include "widgets/controls/Fonts.h"
 
 #include <QAccessible>
@@ -38,11 +38,6 @@ bool ProgressFill::setUserValue(int value)
     return true;
 }
 
-QSize ProgressFill::sizeHint() const
-{
-    return {305, 21};
-}
-
 void ProgressFill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -66,7 +61,7 @@ void ProgressFill::paintEvent(QPaintEvent*)
         drawEdge(p, filled, pal.color(QPalette::Light), pal.color(QPalette::Dark));
     }
 
-    p.setFont(msSansSerif(11, true));
+    p.setFont(msSansSerif(textPixelSize, true));
     p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(value_));
 }

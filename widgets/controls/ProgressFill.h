@@ -17,8 +17,6 @@ public:
     bool setUserValue(int value);
     int userValue() const { return value_; }
 
-    QSize sizeHint() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -11,7 +11,7 @@ namespace kelvo {
 
 SunkenLabel::SunkenLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
 {
-    setFont(msSansSerif(16, true));
+    setFont(msSansSerif(labelPixelSize, true));
     provideControlAccessibility();
 }
 
