@@ -362,9 +362,11 @@ class Desktop:
         self.display = None
         self.x = None
         self.bus = None
-        self.user = session_user() if host.unprivileged and os.geteuid() == 0 else None
-        if host.unprivileged and os.geteuid() == 0 and self.user is None:
-            raise AssertionError("no unprivileged user %s could be made" % SESSION_USER)
+        self.user = None
+        if host.unprivileged and os.geteuid() == 0:
+            self.user = session_user()
+            if self.user is None:
+                raise AssertionError("no unprivileged user %s could be made" % SESSION_USER)
         self.root = tempfile.mkdtemp(prefix="kelvo-desktop-")
         if self.user:
             os.chmod(self.root, 0o755)
