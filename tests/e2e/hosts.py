@@ -1,7 +1,7 @@
-"""Real panels for the whole-program tests, each a host of a Desktop of its own
-(kelvo_desktop.py: Xvfb, a private session bus, HOME and configuration).
-
-A host is a small class; a test runs the same cases over a table of them:
+"""The real panels users run, as hosts of the whole-program tests' desktop
+(kelvo_desktop.py, where Host says what a host is, and icewm, the default host,
+is): each on a Desktop of its own with Xvfb, a private session bus, HOME and
+configuration. A test runs the same cases over a table of them:
 
     desktop = Desktop(host=XfcePanel, session_bus=True).__enter__()
     host = desktop.host         # opened with the desktop: the window manager,
@@ -10,162 +10,15 @@ A host is a small class; a test runs the same cases over a table of them:
     host.item(kelvo)            # the item's "service/path" on a D-Bus tray, else None
     host.find_gauge(kelvo, shot, level)  # where that gauge is drawn, crisp: (x, y, factor)
     host.click(x, y, count)     # real clicks of the pointer at a place on the screen
-    host.close()                # everything the host started, helpers included
+    desktop.__exit__(...)       # everything the desktop started, helpers included
 
-protocol says what Kelvo should use there ("dbus" or "xembed"). A new host (a
-Wayland one, say) needs start/stop, its panel's strip of the screen, how it knows
-its tray is up, clicks and screenshots.
+protocol says what Kelvo should use there ("dbus" or "xembed"). sway with waybar,
+the Wayland host, is in wayland.py.
 """
 
-import json
 import os
-import shutil
-import subprocess
 
-import gauge_pictures
-from kelvo_desktop import WAIT, wait_for
-
-# A panel starts in a second or two, but ten times slower on a busy machine.
-STARTUP = 90.0
-
-# Debian's python3-dbus belongs to Debian's own interpreter.
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
-
-
-class Host:
-    """A panel with a tray on a desktop. Subclasses name the panel and say how to
-    configure it, where its strip of the screen is and which protocol it takes."""
-
-    name = ""
-    protocol = "xembed"
-    window_manager = ["xfwm4", "--compositor=off"]
-    packages = ()  # the commands the host needs, to skip cleanly where one is missing
-
-    def __init__(self, desktop):
-        self.desktop = desktop
-        self.env = desktop.env
-        self.home = desktop.home
-        self.processes = []
-        self.panel = None
-        self.config = desktop.env["XDG_CONFIG_HOME"]
-        # No accessibility bus started on demand by GTK or Qt.
-        self.env.update(NO_AT_BRIDGE="1", GTK_A11Y="none", QT_ACCESSIBILITY="0")
-        self.env.pop("SESSION_MANAGER", None)
-        os.makedirs(self.config, exist_ok=True)
-
-    @classmethod
-    def missing(cls):
-        """The commands of the host this machine lacks."""
-        return [command for command in cls.packages if shutil.which(command) is None]
-
-    def spawn(self, command):
-        process = self.desktop.start(command, log=os.path.basename(command[0]))
-        self.processes.append(process)
-        return process
-
-    def open(self):
-        """The window manager and the panel, until its tray is up; the desktop's
-        session bus must be there."""
-        if "DBUS_SESSION_BUS_ADDRESS" not in self.env:
-            raise AssertionError(self.name + " needs a desktop with a session bus")
-        self.configure()
-        if self.window_manager:
-            self.spawn(self.window_manager)
-            x = self.desktop.x
-            wait_for(lambda: x.property(x.root, "_NET_SUPPORTING_WM_CHECK"), "the window manager",
-                     STARTUP)
-        self.start()
-        return self
-
-    def close(self, kill=False):
-        for process in reversed(self.processes):
-            self.desktop.stop(process, kill)
-        self.processes = []
-        self.panel = None
-
-    def configure(self):
-        """Writes the panel's configuration into the private HOME."""
-
-    def command(self):
-        raise NotImplementedError
-
-    def start(self):
-        """Starts the panel and waits until its tray is up."""
-        self.panel = self.spawn(self.command())
-        wait_for(self.tray_up, self.name + "'s tray", STARTUP)
-
-    def stop(self):
-        """Ends the panel, and waits until its tray is gone."""
-        self.desktop.stop(self.panel)
-        self.processes.remove(self.panel)
-        wait_for(lambda: not self.tray_up(), self.name + "'s tray gone", STARTUP)
-
-    def tray_up(self):
-        if self.protocol == "dbus":
-            return self.watcher().get("IsStatusNotifierHostRegistered", False)
-        return self.desktop.tray_owner()
-
-    # The tray over D-Bus, as the panel's own watcher sees it.
-
-    def sni(self, *args):
-        out = subprocess.run(SNI + [str(a) for a in args], env=self.env, capture_output=True,
-                             timeout=WAIT)
-        return json.loads(out.stdout) if out.returncode == 0 else None
-
-    def watcher(self):
-        return self.sni("watcher") or {}
-
-    def item(self, kelvo):
-        """The item the tray lists for this Kelvo, None when it lists none."""
-        address = kelvo.state()["trayItem"]
-        return address if address in self.watcher().get("RegisteredStatusNotifierItems",
-                                                          []) else None
-
-    # What a user sees and does.
-
-    def strip(self):
-        """The rows of the screen (top, bottom) the panel takes."""
-        raise NotImplementedError
-
-    def tray_columns(self):
-        """The columns (left, right) of the panel where its tray is: the right half
-        here, away from task buttons, which show the window's own icon."""
-        width = int(self.desktop.screen.split("x")[0])
-        return width // 2, width
-
-    def tray_area(self, kelvo):
-        """Where to look for Kelvo's icon: (left, top, right, bottom). An XEmbed
-        tray has Qt tell where it put the icon; a D-Bus tray places the item
-        itself, somewhere in its part of the panel."""
-        if self.protocol == "xembed":
-            x, y, w, h = kelvo.state()["tray"]
-            if w > 0:
-                return x, y, x + w, y + h
-        top, bottom = self.strip()
-        left, right = self.tray_columns()
-        return left, top, right, bottom
-
-    def screenshot(self, path):
-        return self.desktop.screenshot(path)
-
-    def find_gauge(self, kelvo, shot, level):
-        """Where the gauge of a level is drawn where Kelvo's icon is: (x, y, factor) on
-        the screen, every pixel in its exact colour and enlarged by a whole factor;
-        None where it is not (or only blurred)."""
-        left, top, right, bottom = self.tray_area(kelvo)
-        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
-        found = gauge_pictures.find(rows, level)
-        return None if found is None else (left + found[0], top + found[1], found[2])
-
-    def gauge_shown(self, kelvo, shot):
-        """Whether any level's gauge is drawn where Kelvo's icon is."""
-        left, top, right, bottom = self.tray_area(kelvo)
-        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
-        return gauge_pictures.shown_level(rows) is not None
-
-    def click(self, x, y, count=1, button=1):
-        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 80,
-                             button)
+from kelvo_desktop import Host, IceWM
 
 
 class XfcePanel(Host):
@@ -245,11 +98,11 @@ class LxqtPanel(Host):
         return ["lxqt-panel"]
 
     def strip(self):
-        height = int(self.desktop.screen.split("x")[1])
+        height = self.screen_size()[1]
         return height - 32, height
 
     def tray_columns(self):
-        return 0, int(self.desktop.screen.split("x")[0]) // 2
+        return 0, self.screen_size()[0] // 2
 
 
 class Tint2(Host):
@@ -263,23 +116,7 @@ class Tint2(Host):
         return ["tint2", "-c", "/etc/xdg/tint2/tint2rc"]
 
     def strip(self):
-        height = int(self.desktop.screen.split("x")[1])
-        return height - 30, height
-
-
-class IceWM(Host):
-    """icewm: window manager, taskbar and XEmbed tray in one."""
-
-    name = "icewm"
-    protocol = "xembed"
-    window_manager = None
-    packages = ("icewm",)
-
-    def command(self):
-        return ["icewm"]
-
-    def strip(self):
-        height = int(self.desktop.screen.split("x")[1])
+        height = self.screen_size()[1]
         return height - 30, height
 
 

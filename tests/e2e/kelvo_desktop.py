@@ -1,16 +1,23 @@
-"""The desktop that the whole-program tests, tests/install, bench/idle-cost and
-tools/screenshots run programs on: an X server of its own (Xvfb), a private HOME
-and XDG directories, a session bus of its own when asked for, and a host, the
-window manager with its tray (icewm unless another is given); everything it
-started is stopped by the process it started.
+"""The desktop that the whole-program tests, tests/install, tests/package,
+bench/idle-cost and tools/screenshots run programs on: a display of its own, a
+private HOME and XDG directories, a session bus of its own when asked for, and a
+host, what a desktop runs to be one: the display server, the window manager and
+a panel with its tray. icewm on an Xvfb unless another host is given: the real
+panels of hosts.py, sway with waybar on Wayland (wayland.py). Every process the
+desktop starts runs in a process group of its own and is stopped by it.
 
-On it, Kelvo's test build is driven through xdotool and checked through window
-states, screenshots and the state line it writes after every tick and handler.
-Every wait is for something that proves the thing waited for."""
+On it, Kelvo's test build is driven with real clicks and keys and checked
+through its windows as the host shows them, screenshots, the tray over D-Bus
+(sni.py) and the state line it writes after every tick and handler. Every wait
+is for something that proves the thing waited for.
 
-import ctypes
+Runs on Debian's own interpreter, which has python3-dbus and python3-xcffib."""
+
+import contextlib
+import dataclasses
 import json
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -18,11 +25,23 @@ import tempfile
 import time
 import unittest
 
+import dbus
+
+import gauge_pictures
+import sni
+from x_windows import XConnection
+
 KELVO = os.environ.get("KELVO_SCRIPTED", "")
 WAIT = 20.0  # generous: a slow machine must not fail a test, only take longer
+# A panel starts in a second or two, but ten times slower on a busy machine.
+STARTUP = 90.0
 # Qt's double-click interval: a press this soon after the one before on the same
 # spot is the second half of a double-click, and a right one opens no menu.
 DOUBLE_CLICK = 0.4
+# The title of Kelvo's window and of its error reports: the application title.
+TITLE = "Pegel-Blick"
+# The user a desktop runs as whose programs refuse root (made for the tests).
+SESSION_USER = "kelvo-test"
 
 
 def wait_for(predicate, what, timeout=WAIT, step=0.05):
@@ -50,274 +69,291 @@ def skip_unless_root(test, what):
         test.skipTest("needs root to " + what)
 
 
-class _Cookie(ctypes.Structure):
-    _fields_ = [("sequence", ctypes.c_uint)]
-
-
-def _reply(*fields):
-    """An X reply: the common 8-byte header, then fields."""
-    header = [("response_type", ctypes.c_uint8), ("byte1", ctypes.c_uint8),
-              ("sequence", ctypes.c_uint16), ("length", ctypes.c_uint32)]
-    return type("Reply", (ctypes.Structure,), {"_fields_": header + list(fields)})
-
-
-_U8, _U16, _U32, _I16 = ctypes.c_uint8, ctypes.c_uint16, ctypes.c_uint32, ctypes.c_int16
-
-# Request name: its arguments after the connection, and its reply.
-_REQUESTS = {
-    "intern_atom": ([_U8, _U16, ctypes.c_char_p], _reply(("atom", _U32))),
-    "get_selection_owner": ([_U32], _reply(("owner", _U32))),
-    "query_tree": ([_U32], _reply(("root", _U32), ("parent", _U32), ("count", _U16),
-                                  ("pad", _U8 * 14))),
-    "get_property": ([_U8, _U32, _U32, _U32, _U32, _U32],
-                     _reply(("type", _U32), ("bytes_after", _U32), ("value_len", _U32),
-                            ("pad", _U8 * 12))),
-    "get_window_attributes": ([_U32], _reply(
-        ("visual", _U32), ("class_", _U16), ("bit_gravity", _U8), ("win_gravity", _U8),
-        ("backing_planes", _U32), ("backing_pixel", _U32), ("save_under", _U8),
-        ("map_is_installed", _U8), ("map_state", _U8), ("override_redirect", _U8),
-        ("colormap", _U32), ("all_event_masks", _U32), ("your_event_mask", _U32),
-        ("do_not_propagate_mask", _U16), ("pad", _U8 * 2))),
-    "get_geometry": ([_U32], _reply(("root", _U32), ("x", _I16), ("y", _I16), ("width", _U16),
-                                    ("height", _U16), ("border_width", _U16),
-                                    ("pad", _U8 * 2))),
-    "translate_coordinates": ([_U32, _U32, _I16, _I16],
-                              _reply(("child", _U32), ("x", _I16), ("y", _I16))),
-    "get_input_focus": ([], _reply(("focus", _U32))),
-}
-
-
-class _ScreenIterator(ctypes.Structure):
-    _fields_ = [("screen", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
-
-
-class _FocusEvent(ctypes.Structure):
-    _fields_ = [("response_type", _U8), ("detail", _U8), ("sequence", _U16),
-                ("event", _U32), ("mode", _U8), ("pad", _U8 * 3)]
-
-
-class XConnection:
-    """A connection of the harness's own to the X server, through libxcb: it looks
-    at windows, properties, selections and the focus without starting a process
-    for each look. When the server goes away the connection breaks and every
-    question gets no answer; the test goes on (Xlib would end the process)."""
-
-    VIEWABLE = 2
-    FOCUS_CHANGE_MASK = 0x00200000
-    FOCUS_IN, FOCUS_OUT = 9, 10
-    NOTIFY_GRAB = 1
-
-    def __init__(self, display):
-        lib = ctypes.CDLL("libxcb.so.1")
-        lib.xcb_connect.restype = ctypes.c_void_p
-        lib.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
-        for name in ("xcb_connection_has_error", "xcb_disconnect", "xcb_flush"):
-            getattr(lib, name).argtypes = [ctypes.c_void_p]
-        lib.xcb_get_setup.restype = ctypes.c_void_p
-        lib.xcb_get_setup.argtypes = [ctypes.c_void_p]
-        lib.xcb_setup_roots_iterator.restype = _ScreenIterator
-        lib.xcb_setup_roots_iterator.argtypes = [ctypes.c_void_p]
-        lib.xcb_poll_for_event.restype = ctypes.c_void_p
-        lib.xcb_poll_for_event.argtypes = [ctypes.c_void_p]
-        lib.xcb_change_window_attributes.restype = _Cookie
-        lib.xcb_change_window_attributes.argtypes = [ctypes.c_void_p, _U32, _U32,
-                                                     ctypes.POINTER(_U32)]
-        lib.xcb_query_tree_children.restype = ctypes.POINTER(_U32)
-        lib.xcb_get_property_value.restype = ctypes.c_void_p
-        for name in ("xcb_query_tree_children", "xcb_query_tree_children_length",
-                     "xcb_get_property_value", "xcb_get_property_value_length"):
-            getattr(lib, name).argtypes = [ctypes.c_void_p]
-        for name, (arguments, _) in _REQUESTS.items():
-            request, reply = getattr(lib, "xcb_" + name), getattr(lib, "xcb_%s_reply" % name)
-            request.restype = _Cookie
-            request.argtypes = [ctypes.c_void_p] + arguments
-            reply.restype = ctypes.c_void_p
-            reply.argtypes = [ctypes.c_void_p, _Cookie, ctypes.POINTER(ctypes.c_void_p)]
-        self.free = ctypes.CDLL(None).free
-        self.free.argtypes = [ctypes.c_void_p]
-        self.lib = lib
-        self.connection = lib.xcb_connect(display.encode(), None)
-        if lib.xcb_connection_has_error(self.connection):
-            lib.xcb_disconnect(self.connection)
-            raise ConnectionError("cannot open display " + display)
-        # The root window is the first field of the first screen.
-        screen = lib.xcb_setup_roots_iterator(lib.xcb_get_setup(self.connection)).screen
-        self.root = _U32.from_address(screen).value
-        self.atoms = {}
-        self.grabbed = False
-
-    def close(self):
-        if self.connection:
-            self.lib.xcb_disconnect(self.connection)
-            self.connection = None
-
-    def ask(self, name, *arguments, then=None):
-        """The reply to a request as a structure, or None; then(pointer) reads what
-        follows the structure before the reply is freed."""
-        if not self.connection:
-            return None
-        cookie = getattr(self.lib, "xcb_" + name)(self.connection, *arguments)
-        error = ctypes.c_void_p()
-        pointer = getattr(self.lib, "xcb_%s_reply" % name)(self.connection, cookie,
-                                                           ctypes.byref(error))
-        self.free(error)
-        if not pointer:
-            return None
+def session_user():
+    """The unprivileged user for desktops that refuse root: made once, kept for
+    later runs (another test may be using it right now); None where it cannot be
+    made."""
+    for attempt in range(2):
         try:
-            reply = _REQUESTS[name][1].from_buffer_copy(
-                ctypes.string_at(pointer, ctypes.sizeof(_REQUESTS[name][1])))
-            return (reply, then(pointer)) if then else reply
-        finally:
-            self.free(pointer)
-
-    def atom(self, name):
-        if name not in self.atoms:
-            reply = self.ask("intern_atom", 0, len(name), name.encode())
-            if not reply:
-                return 0
-            self.atoms[name] = reply.atom
-        return self.atoms[name]
-
-    def selection_owner(self, name):
-        reply = self.ask("get_selection_owner", self.atom(name))
-        return reply.owner if reply else 0
-
-    def tree(self, window):
-        """The window's parent and children, bottom to top."""
-        answer = self.ask("query_tree", window, then=lambda pointer: self.lib.xcb_query_tree_children(
-            pointer)[:self.lib.xcb_query_tree_children_length(pointer)])
-        return (answer[0].parent, answer[1]) if answer else (0, [])
-
-    def windows(self):
-        """Every window below the root, with its parent."""
-        stack = [self.root]
-        while stack:
-            current = stack.pop()
-            parent, children = self.tree(current)
-            if current != self.root:
-                yield current, parent
-            stack.extend(children)
-
-    def property(self, window, name):
-        """A property's value: a list of numbers for 32-bit ones, else bytes; None
-        when the window has no such property."""
-        def value(pointer):
-            data = self.lib.xcb_get_property_value(pointer)
-            return ctypes.string_at(data, self.lib.xcb_get_property_value_length(pointer))
-        answer = self.ask("get_property", 0, window, self.atom(name), 0, 0, 1024, then=value)
-        if not answer or answer[0].type == 0:
-            return None
-        reply, data = answer
-        if reply.byte1 == 32:
-            return list((_U32 * (len(data) // 4)).from_buffer_copy(data))
-        return data
-
-    def attributes(self, window):
-        return self.ask("get_window_attributes", window)
-
-    def centre(self, window):
-        """The window's centre in screen coordinates."""
-        geometry = self.ask("get_geometry", window)
-        if not geometry:
-            return None
-        place = self.ask("translate_coordinates", window, self.root, geometry.width // 2,
-                         geometry.height // 2)
-        return (place.x, place.y) if place else None
-
-    def input_focus(self):
-        reply = self.ask("get_input_focus")
-        return reply.focus if reply else 0
-
-    def program_window(self, kind, pid=None, wm_class=None):
-        """A viewable window of a program, known by its process id or its WM_CLASS:
-        kind "tray", its icon embedded in a tray (not a managed top-level, inside
-        another window), or kind "window", a window the window manager manages or
-        one that bypasses it (a menu)."""
-        for window, parent in self.windows():
-            if wm_class:
-                names = self.property(window, "WM_CLASS")
-                if not names or wm_class.encode() not in names.split(b"\0"):
-                    continue
-            elif self.property(window, "_NET_WM_PID") != [pid]:
-                continue
-            attributes = self.attributes(window)
-            if attributes is None or attributes.map_state != self.VIEWABLE:
-                continue
-            managed = self.property(window, "WM_STATE") is not None
-            if kind == "window" and (managed or attributes.override_redirect):
-                return window
-            if kind == "tray" and not managed and parent != self.root:
-                return window
-        return None
-
-    def watch_for_keyboard_grab(self):
-        """From now on, notes when any client grabs the keyboard, as a menu does when
-        it opens: the grab moves the focus with focus events of mode Grab, which
-        reach the root or a top-level window on the way."""
-        mask = (_U32 * 1)(self.FOCUS_CHANGE_MASK)
-        event_mask = 1 << 11
-        for window in [self.root] + self.tree(self.root)[1]:
-            self.lib.xcb_change_window_attributes(self.connection, window, event_mask, mask)
-        # After a round trip every event from before has come in: drop them.
-        self.input_focus()
-        self.keyboard_grabbed()
-        self.grabbed = False
-
-    def keyboard_grabbed(self):
-        """True once a keyboard grab has been seen since watch_for_keyboard_grab."""
-        while self.connection:
-            event = self.lib.xcb_poll_for_event(self.connection)
-            if not event:
-                break
-            focus = _FocusEvent.from_address(event)
-            if (focus.response_type & 0x7F) in (self.FOCUS_IN, self.FOCUS_OUT) and \
-                    focus.mode == self.NOTIFY_GRAB:
-                self.grabbed = True
-            self.free(event)
-        return self.grabbed
+            return pwd.getpwnam(SESSION_USER)
+        except KeyError:
+            if attempt == 0:
+                # Two tests may make it at once; one of them wins, both then find it.
+                subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir",
+                                "/nonexistent", "--shell", "/usr/sbin/nologin", SESSION_USER],
+                               capture_output=True)
+    return None
 
 
-class IceWM:
-    """icewm: the window manager, its taskbar and its XEmbed tray.
+@dataclasses.dataclass
+class Window:
+    """A program's window as the host shows it: its place and size on the screen
+    and whether it has the focus; urgent: it asks for attention; shell: how the
+    program talks to the display ("x11", or on Wayland "xdg_shell" or "xwayland");
+    id: the X window, where there is one."""
 
-    A host is what a desktop runs as its window manager and tray: a class made
-    with the desktop, whose open() starts its processes with desktop.start and
-    returns once the tray takes icons, and whose close(kill) ends them. The real
-    panels of hosts.py are hosts too."""
+    x: int
+    y: int
+    width: int
+    height: int
+    focused: bool
+    urgent: bool = False
+    shell: str = "x11"
+    id: int = 0
+
+    def contains(self, x, y):
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+
+class Host:
+    """What a desktop runs to be one. A host is made with its desktop and
+    started by it: open_display() brings up the display server (Xvfb here), open()
+    the window manager and the panel until its tray is up, close() ends those.
+
+    A new host says what it needs (packages, protocol, unprivileged) and
+    overrides what differs from an X11 panel with xfwm4:
+
+        open_display()        the display server, and the desktop's env for it
+        configure()           the panel's configuration in the private HOME
+        command()             the panel's command line
+        start() / stop() / restart()   the panel alone, until its tray is up / gone
+        tray_up()             whether the tray takes icons
+        item(kelvo)           the program's D-Bus item in the tray, or None
+        screenshot(path)      the whole screen as a picture
+        strip(), tray_columns()        where on the screen the panel and its tray are
+        move(x, y), clicks(x, y, count, button), press(button), release(button)
+                              the pointer, as a user moves and clicks it (click()
+                              keeps a click out of the last one's double-click)
+        window(pid, title)    where a program's mapped window is, and whether it
+                              has the focus: a Window, or None while unmapped
+
+    Programs run as the desktop's user (Desktop.start, Desktop.run): an
+    unprivileged one for a host that refuses root."""
+
+    name = ""
+    protocol = "xembed"  # how Kelvo's icon comes to the tray: "xembed" or "dbus"
+    window_manager = ("xfwm4", "--compositor=off")
+    packages = ()  # the commands the host needs, to skip cleanly where one is missing
+    unprivileged = False  # whether it runs as SESSION_USER when the tests run as root
+    needs_session_bus = True  # GTK and Qt start a bus of their own without one
+    # Set on the desktop: no accessibility bus started on demand by GTK or Qt.
+    environment = {"NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "QT_ACCESSIBILITY": "0"}
 
     def __init__(self, desktop):
         self.desktop = desktop
+        self.env = desktop.env
+        self.home = desktop.home
         self.processes = []
+        self.panel = None
+        self.last_click = None
+        self.config = desktop.env["XDG_CONFIG_HOME"]
+        self.env.update(self.environment)
+        desktop.make_directory(self.config)
+
+    @classmethod
+    def missing(cls):
+        """What this machine lacks for the host."""
+        return [command for command in cls.packages if shutil.which(command) is None]
+
+    def spawn(self, command):
+        process = self.desktop.start(command, log=os.path.basename(command[0]))
+        self.processes.append(process)
+        return process
+
+    # The display, the window manager and the panel.
+
+    def open_display(self):
+        self.desktop.start_x_server()
 
     def open(self):
-        """Starts the host and returns once its tray takes icons."""
-        desktop = self.desktop
-        for attempt in range(3):
-            wm = desktop.start(["icewm"])
-            wait_for(lambda: wm.poll() is not None or desktop.tray_owner(),
-                     "the window manager's tray")
-            if wm.poll() is None:
-                self.processes = [wm]
-                return self
-            # Now and then icewm cannot open a display that has just come up
-            # while other servers start beside it; it goes again.
-            desktop.stop(wm)
-        raise AssertionError("icewm ended at each of three starts")
+        """The window manager and the panel, until its tray is up."""
+        if self.needs_session_bus and "DBUS_SESSION_BUS_ADDRESS" not in self.env:
+            raise AssertionError(self.name + " needs a desktop with a session bus")
+        self.configure()
+        if self.window_manager:
+            self.spawn(list(self.window_manager))
+            x = self.desktop.x
+            wait_for(lambda: x.property(x.root, "_NET_SUPPORTING_WM_CHECK"), "the window manager",
+                     STARTUP)
+        self.start()
+        return self
 
     def close(self, kill=False):
-        for process in self.processes:
+        """Ends everything open() started, with SIGKILL when kill is set (a crash)."""
+        for process in reversed(self.processes):
             self.desktop.stop(process, kill)
         self.processes = []
+        self.panel = None
+
+    def configure(self):
+        """Writes the panel's configuration into the private HOME."""
+
+    def command(self):
+        raise NotImplementedError
+
+    def start(self):
+        """Starts the panel and waits until its tray is up."""
+        for attempt in range(3):
+            self.panel = self.spawn(self.command())
+            wait_for(lambda: self.panel.poll() is not None or self.tray_up(),
+                     self.name + "'s tray", STARTUP)
+            if self.panel.poll() is None:
+                return
+            # Now and then a panel cannot open a display that has just come up
+            # while other servers start beside it; it goes again.
+            self.desktop.stop(self.panel)
+            self.processes.remove(self.panel)
+        raise AssertionError(self.name + " ended at each of three starts")
+
+    def stop(self):
+        """Ends the panel, and waits until its tray is gone."""
+        self.desktop.stop(self.panel)
+        self.processes.remove(self.panel)
+        self.panel = None
+        wait_for(lambda: not self.tray_up(), self.name + "'s tray gone", STARTUP)
+
+    def restart(self):
+        self.stop()
+        self.start()
+
+    def tray_up(self):
+        if self.protocol == "dbus":
+            return self.watcher().get("IsStatusNotifierHostRegistered", False)
+        return self.desktop.tray_owner()
+
+    # The tray over D-Bus, as the panel's own watcher sees it.
+
+    def sni(self, command, *args):
+        """The answer to one of sni.COMMANDS, None when there is none."""
+        try:
+            return self.desktop.sni(command, *args)
+        except dbus.exceptions.DBusException:
+            return None
+
+    def watcher(self):
+        return self.sni("watcher") or {}
+
+    def items(self):
+        return self.watcher().get("RegisteredStatusNotifierItems", [])
+
+    def item(self, kelvo):
+        """The item the tray lists for this Kelvo, None when it lists none."""
+        address = kelvo.state()["trayItem"]
+        return address if address and address in self.items() else None
+
+    # What a user sees.
+
+    def screenshot(self, path):
+        self.desktop.run(["import", "-window", "root", path])
+        return path
+
+    def screen_size(self):
+        return tuple(int(side) for side in self.desktop.screen.split("x"))
+
+    def strip(self):
+        """The rows of the screen (top, bottom) the panel takes."""
+        raise NotImplementedError
+
+    def tray_columns(self):
+        """The columns (left, right) of the panel where its tray is: the right half
+        here, away from task buttons, which show the window's own icon."""
+        width = self.screen_size()[0]
+        return width // 2, width
+
+    def tray_area(self, kelvo):
+        """Where to look for Kelvo's icon: (left, top, right, bottom). An XEmbed
+        tray has Qt tell where it put the icon; a D-Bus tray places the item
+        itself, somewhere in its part of the panel."""
+        if self.protocol == "xembed":
+            x, y, w, h = kelvo.state()["tray"]
+            if w > 0:
+                return x, y, x + w, y + h
+        top, bottom = self.strip()
+        left, right = self.tray_columns()
+        return left, top, right, bottom
+
+    def find_gauge(self, kelvo, shot, level):
+        """Where the gauge of a level is drawn where Kelvo's icon is: (x, y, factor) on
+        the screen, every pixel in its exact colour and enlarged by a whole factor;
+        None where it is not (or only blurred)."""
+        left, top, right, bottom = self.tray_area(kelvo)
+        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
+        found = gauge_pictures.find(rows, level)
+        return None if found is None else (left + found[0], top + found[1], found[2])
+
+    def gauge_shown(self, kelvo, shot):
+        """Whether any level's gauge is drawn where Kelvo's icon is."""
+        left, top, right, bottom = self.tray_area(kelvo)
+        rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
+        return gauge_pictures.shown_level(rows) is not None
+
+    def window(self, pid, title):
+        """The program's mapped window with the title (not one of its dialogs), as
+        the X server has it."""
+        x = self.desktop.x
+        for window in x.find(pid=pid, name=title, viewable=True):
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in x.atoms_of(window, "_NET_WM_WINDOW_TYPE"):
+                continue
+            geometry = x.geometry(window)
+            if geometry is None:
+                return None
+            urgent = "_NET_WM_STATE_DEMANDS_ATTENTION" in x.atoms_of(window, "_NET_WM_STATE")
+            return Window(*geometry, focused=x.input_focus() == window, urgent=urgent, id=window)
+        return None
+
+    # What a user does: the pointer (buttons 1 left, 2 middle, 3 right).
+
+    def click(self, x, y, count=1, button=1):
+        """Real clicks of the pointer at a place on the screen, count in a row, as
+        a new click: not so soon after the last one at the same place that the
+        program takes the two for a double-click."""
+        if self.last_click and self.last_click[:2] == (x, y):
+            time.sleep(max(0.0, self.last_click[2] + DOUBLE_CLICK - time.monotonic()))
+        self.clicks(x, y, count, button)
+        self.last_click = (x, y, time.monotonic())
+
+    def move(self, x, y):
+        self.desktop.xdotool("mousemove", x, y)
+
+    def clicks(self, x, y, count, button):
+        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 80,
+                             button)
+
+    def press(self, button=1):
+        self.desktop.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.desktop.xdotool("mouseup", button)
+
+
+class IceWM(Host):
+    """icewm: window manager, taskbar and XEmbed tray in one; the desktop's host
+    unless it is given another."""
+
+    name = "icewm"
+    protocol = "xembed"
+    window_manager = None
+    packages = ("icewm",)
+    needs_session_bus = False
+    environment = {}
+
+    def command(self):
+        return ["icewm"]
+
+    def strip(self):
+        height = self.screen_size()[1]
+        return height - 30, height
 
 
 class Desktop:
-    """An X server of its own (1024 x 768, at most 64 clients unless server_args
-    says otherwise) with a private HOME and XDG directories, its own session bus
-    when session_bus is set, and host, a host class (the window manager with its
-    tray, icewm unless given), opened with it when tray is set."""
+    """A display of its own (1024 x 768; for Xvfb at most 64 clients unless
+    server_args says otherwise) with a private HOME and XDG directories, its own
+    session bus when session_bus is set, and host, a host class (icewm unless
+    given), whose window manager and panel are opened with it when tray is set."""
 
     def __init__(self, tray=True, screen="1024x768", host=None, session_bus=False,
                  server_args=("-maxclients", "64")):
+        host = host or IceWM
         self.tray = tray
         self.screen = screen
         self.session_bus = session_bus
@@ -325,35 +361,49 @@ class Desktop:
         self.processes = []
         self.display = None
         self.x = None
-        self.home = tempfile.mkdtemp(prefix="kelvo-desktop-")
-        runtime = os.path.join(self.home, ".runtime")
-        self.env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+        self.bus = None
+        self.user = None
+        if host.unprivileged and os.geteuid() == 0:
+            self.user = session_user()
+            if self.user is None:
+                raise AssertionError("no unprivileged user %s could be made" % SESSION_USER)
+        self.root = tempfile.mkdtemp(prefix="kelvo-desktop-")
+        if self.user:
+            os.chmod(self.root, 0o755)
+        self.home = self.make_directory(os.path.join(self.root, "home"))
+        runtime = self.make_directory(os.path.join(self.root, "run"))
+        self.env = self.environment()
+        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                         XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
                         XDG_CACHE_HOME=os.path.join(self.home, ".cache"))
-        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
-            self.env.pop(name, None)
-        os.mkdir(runtime, 0o700)
-        self.host = (host or IceWM)(self)
+        self.host = host(self)
+
+    def environment(self):
+        """The environment the desktop's programs start from."""
+        if not self.user:
+            env = dict(os.environ)
+            for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                         "SESSION_MANAGER"):
+                env.pop(name, None)
+            return env
+        # A login's: nothing of the tests' own user.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        options = os.environ.get("LSAN_OPTIONS")
+        if options:
+            # The suppressions file where the user reads it: the source tree may
+            # lie under root's home.
+            env["LSAN_OPTIONS"] = ":".join(
+                "suppressions=" + self.copy(part.split("=", 1)[1])
+                if part.startswith("suppressions=") else part for part in options.split(":"))
+        return env
 
     def __enter__(self):
         try:
-            # Xvfb picks a free display itself and tells its number once it takes
-            # clients: no races with other tests starting servers at the same time.
-            self.xvfb, number = self.start_telling(lambda fd: [
-                "Xvfb", "-displayfd", str(fd), "-screen", "0", self.screen + "x24", "-nolisten",
-                "tcp"] + self.server_args)
-            self.display = ":" + number
-            self.env["DISPLAY"] = self.display
-            self.x = XConnection(self.display)
-            # The bus after the server: the services it starts find the display.
+            self.host.open_display()
             if self.session_bus:
-                address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
-                self.bus = self.start_telling(lambda fd: [
-                    "dbus-daemon", "--session", "--nofork", "--address=" + address,
-                    "--print-address=%d" % fd])[0]
-                self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+                self.start_session_bus()
             if self.tray:
                 self.start_window_manager()
         except BaseException:
@@ -363,38 +413,51 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        if self.bus:
+            self.bus.close()
+            self.bus = None
         if self.x:
             self.x.close()
+        self.host.close()
         for process in reversed(list(self.processes)):
             self.stop(process)
-        shutil.rmtree(self.home, ignore_errors=True)
+            for pipe in (process.stdin, process.stdout, process.stderr):
+                if pipe:
+                    pipe.close()
+        shutil.rmtree(self.root, ignore_errors=True)
 
-    def start_telling(self, command):
-        """Starts command(fd), a server that writes a line to fd once it is ready;
-        returns the process and the line."""
-        read_end, write_end = os.pipe()
-        words = command(write_end)
-        try:
-            process = self.start(words, pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        with os.fdopen(read_end) as told:
-            line = told.readline().strip()
-        if not line:
-            raise AssertionError(words[0] + " did not start")
-        return process, line
+    # Files of the desktop's user.
 
-    def start_window_manager(self):
-        """Starts the host: the window manager and its tray."""
-        self.host.open()
+    def own(self, path):
+        if self.user:
+            os.chown(path, self.user.pw_uid, self.user.pw_gid)
+        return path
 
-    def stop_window_manager(self, kill=False):
-        """Stops the host, with SIGKILL when kill is set (a crash, not an exit)."""
-        self.host.close(kill)
+    def make_directory(self, path):
+        """A directory of the desktop's user, and those above it up to the root."""
+        if not os.path.isdir(path):
+            self.make_directory(os.path.dirname(path))
+            os.mkdir(path, 0o700)
+            self.own(path)
+        return path
 
-    def tray_owner(self):
-        """The window that holds the XEmbed tray of the screen, or 0."""
-        return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+    def new_directory(self, prefix):
+        """A new directory of the desktop's user, of its own."""
+        return self.own(tempfile.mkdtemp(prefix=prefix))
+
+    def copy(self, path):
+        """A program or file copied where the desktop's user reads it."""
+        target = os.path.join(self.root, os.path.basename(path))
+        shutil.copy(path, target)
+        os.chmod(target, 0o755)
+        return target
+
+    # Processes.
+
+    def popen(self, command, **kwargs):
+        """A process in the desktop's environment, as its user."""
+        kwargs.setdefault("env", self.env)
+        return subprocess.Popen(command, **dict(kwargs, **self.credentials()))
 
     def start(self, command, log=None, **kwargs):
         """Starts a process that the desktop stops at its end, in a process group
@@ -405,8 +468,8 @@ class Desktop:
                 return self.start(command, stdout=out, stderr=out, **kwargs)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, env=kwargs.pop("env", self.env),
-                                   stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+        process = self.popen(command, stdin=kwargs.pop("stdin", subprocess.DEVNULL),
+                             start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
 
@@ -428,6 +491,95 @@ class Desktop:
         if process in self.processes:
             self.processes.remove(process)
 
+    def start_telling(self, command, **kwargs):
+        """Starts command(fd), a server that writes a line to fd once it is ready;
+        returns the process and the line."""
+        read_end, write_end = os.pipe()
+        words = command(write_end)
+        try:
+            process = self.start(words, pass_fds=(write_end,), **kwargs)
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end) as told:
+            line = told.readline().strip()
+        if not line:
+            raise AssertionError(words[0] + " did not start")
+        return process, line
+
+    def run(self, command, **kwargs):
+        """Runs a command to its end, as the desktop's user; its output captured."""
+        kwargs.setdefault("timeout", WAIT)
+        return subprocess.run(command, env=kwargs.pop("env", self.env), capture_output=True,
+                              **dict(kwargs, **self.credentials()))
+
+    @contextlib.contextmanager
+    def as_user(self):
+        """Within it, connections are made as the desktop's user: its servers
+        (its session bus, Xwayland) take no one else, and know a client by the
+        user it connected as."""
+        if not self.user:
+            yield
+            return
+        os.setegid(self.user.pw_gid)
+        os.seteuid(self.user.pw_uid)
+        try:
+            yield
+        finally:
+            os.seteuid(0)
+            os.setegid(0)
+
+    def credentials(self):
+        """How subprocess runs a program as the desktop's user."""
+        if not self.user:
+            return {}
+        return {"user": self.user.pw_uid, "group": self.user.pw_gid,
+                "extra_groups": os.getgrouplist(self.user.pw_name, self.user.pw_gid)}
+
+    # The display, the bus and the host.
+
+    def start_x_server(self):
+        # Xvfb picks a free display itself and tells its number once it takes
+        # clients: no races with other tests starting servers at the same time.
+        self.xvfb, number = self.start_telling(lambda fd: [
+            "Xvfb", "-displayfd", str(fd), "-screen", "0", self.screen + "x24", "-nolisten",
+            "tcp"] + self.server_args)
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self.x = XConnection(self.display)
+
+    def start_session_bus(self):
+        """The desktop's own session bus, once; after the display, so that the
+        services it starts find it."""
+        if "DBUS_SESSION_BUS_ADDRESS" in self.env:
+            return
+        address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        self.start_telling(lambda fd: [
+            "dbus-daemon", "--session", "--nofork", "--address=" + address,
+            "--print-address=%d" % fd])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def sni(self, command, *args):
+        """The answer to one of sni.COMMANDS on the desktop's bus, asked as the
+        desktop's user; DBusException when there is none."""
+        if self.bus is None:
+            with self.as_user():
+                self.bus = sni.connect(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        return sni.ask(self.bus, command, *args)
+
+    def start_window_manager(self):
+        """Starts the host: the window manager and its tray."""
+        self.host.open()
+
+    def stop_window_manager(self, kill=False):
+        """Stops the host, with SIGKILL when kill is set (a crash, not an exit)."""
+        self.host.close(kill)
+
+    def tray_owner(self):
+        """The window that holds the XEmbed tray of the screen, or 0."""
+        return self.x.selection_owner("_NET_SYSTEM_TRAY_S0")
+
+    # Input and output on X.
+
     def choose_in_menu(self, open_menu, keys=()):
         """Opens a menu by open_menu() (a click) and, once the menu has the keyboard
         to itself (it grabs it when it opens), types keys."""
@@ -438,19 +590,15 @@ class Desktop:
         if keys:
             self.xdotool("key", "--delay", 50, *keys)
 
-    def run(self, command):
-        return subprocess.run(command, env=self.env, capture_output=True, timeout=WAIT)
-
     def xdotool(self, *args):
         self.run(["xdotool"] + [str(a) for a in args])
 
     def viewable_windows(self):
-        out = self.run(["xdotool", "search", "--onlyvisible", "--name", ""]).stdout
-        return set(out.split())
+        """The viewable windows, as xdotool prints their ids."""
+        return {str(window).encode() for window in self.x.viewable()}
 
     def screenshot(self, path):
-        self.run(["import", "-window", "root", path])
-        return path
+        return self.host.screenshot(path)
 
     def pixels(self, path, x, y, width, height):
         """Rows of (r, g, b) of a region of a screenshot."""
@@ -462,31 +610,33 @@ class Desktop:
 
 
 class Kelvo:
-    """One copy of the test build in a directory of its own (its Alarm.dat lives there)."""
+    """One copy of the test build in a directory of its own (its Alarm.dat lives
+    there), run as the desktop's user; env: variables of its own (Qt's platform)."""
 
-    def __init__(self, desktop, readings=(100, 100, 100), alarm_dat=None, directory=None):
+    def __init__(self, desktop, readings=(100, 100, 100), alarm_dat=None, directory=None,
+                 env=None):
         self.desktop = desktop
-        self.dir = directory or tempfile.mkdtemp(prefix="kelvo-")
+        self.dir = directory or desktop.new_directory("kelvo-")
         self.binary = os.path.join(self.dir, "kelvo-scripted")
         if not os.path.exists(self.binary):
             shutil.copy(KELVO, self.binary)
         self.readings_file = os.path.join(self.dir, "readings")
         self.state_file = os.path.join(self.dir, "state.json")
         self.alarm_dat = os.path.join(self.dir, "Alarm.dat")
+        self.env = dict(env or {})
         self.set_readings(*readings)
         if alarm_dat is not None:
             with open(self.alarm_dat, "wb") as f:
                 f.write(alarm_dat)
         self.process = None
-        self.tray_clicked = 0.0
 
     def start(self, prefix=()):
         """Starts the program, behind a wrapper command such as prlimit if given."""
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file)
+                   KELVO_STATE=self.state_file, **self.env)
         self.stderr = open(os.path.join(self.dir, "stderr.log"), "wb")
-        self.process = subprocess.Popen(list(prefix) + [self.binary], env=env, cwd="/",
-                                        stdout=self.stderr, stderr=self.stderr)
+        self.process = self.desktop.popen(list(prefix) + [self.binary], env=env, cwd="/",
+                                          stdout=self.stderr, stderr=self.stderr)
         wait_for(lambda: self.state(), "the first state line")
         return self
 
@@ -539,6 +689,61 @@ class Kelvo:
         """A place from the state line in screen pixels."""
         return [round(v * self.scale) for v in rect]
 
+    # The window, as the host shows it.
+
+    def window(self):
+        """The window while it is mapped (a Window), else None."""
+        return self.desktop.host.window(self.process.pid, TITLE)
+
+    def placed(self, state, window):
+        """The screen place of the state line's places: 0, 0 where they are on the
+        screen, the window's corner where the program knows them only within its
+        window (Wayland); None until the client area lies in the window the host
+        shows, as it does once the program has learnt where the window went."""
+        origin = (window.x, window.y) if state["clientOrigin"] == "window" else (0, 0)
+        x, y = self.on_screen(state["client"])
+        return origin if window.contains(origin[0] + x, origin[1] + y) else None
+
+    def client_on_screen(self):
+        """Where the client area's top-left corner is on the screen."""
+        def found():
+            state, window = self.state(), self.window()
+            origin = window and self.placed(state, window)
+            if origin is None:
+                return None
+            x, y = self.on_screen(state["client"])
+            return origin[0] + x, origin[1] + y
+        return wait_for(found, "the client area inside the window the host shows")
+
+    def control(self, name):
+        """Where a shown control of the window is, in screen pixels: x, y, width, height."""
+        def found():
+            state, window = self.state(), self.window()
+            if not state or name not in state["shown"] or not window:
+                return None
+            origin = self.placed(state, window)
+            if origin is None:
+                return None
+            x, y, w, h = self.on_screen(state["controls"][name])
+            return [origin[0] + x, origin[1] + y, w, h]
+        return wait_for(found, "%s shown in the mapped window" % name)
+
+    def click_control(self, name, button=1):
+        """Clicks the middle of a control of the window, named as in the state line."""
+        x, y, w, h = self.control(name)
+        self.desktop.host.click(x + w // 2, y + h // 2, button=button)
+
+    def wait_active(self, mode=None):
+        """Waits until the window is shown (in mode, if given), mapped and has the
+        keyboard focus, so that keys and clicks reach it; returns the state."""
+        state = self.wait_state(lambda s: s["visible"] and mode in (None, s["mode"]),
+                                "the window shown" + (" as " + mode if mode else ""))
+        wait_for(lambda: getattr(self.window(), "focused", False),
+                 "the window mapped with the focus")
+        return state
+
+    # The icon in an XEmbed tray, the window and its reports on X.
+
     def tray(self):
         # Until the tray has embedded the icon, it stands at 0, 0.
         return self.wait_state(lambda s: s["tray"][2] > 0 and s["tray"][:2] != [0, 0],
@@ -548,28 +753,17 @@ class Kelvo:
         x, y, w, h = self.on_screen(self.tray())
         return x + w // 2, y + h // 2
 
-    def control(self, name):
-        """Where a shown control of the window is, in screen pixels: x, y, width, height."""
-        state = self.wait_state(lambda s: name in s["shown"], "%s shown" % name)
-        wait_for(lambda: self.map_state() == "IsViewable", "the window mapped")
-        return self.on_screen(state["controls"][name])
-
-    def click_control(self, name, button=1):
-        """Clicks the middle of a control of the window, named as in the state line."""
-        x, y, w, h = self.control(name)
-        self.desktop.xdotool("mousemove", x + w // 2, y + h // 2, "click", button)
-
     def click_tray(self, button, count=1):
-        """Clicks the icon count times, as a new click: not so soon after the
-        last one that the program takes the two for a double-click."""
-        x, y = self.tray_centre()
-        time.sleep(max(0.0, self.tray_clicked + DOUBLE_CLICK - time.monotonic()))
-        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 80,
-                             button)
-        self.tray_clicked = time.monotonic()
+        """Clicks the icon count times."""
+        self.desktop.host.click(*self.tray_centre(), count, button)
 
     def double_click_tray(self):
         self.click_tray(1, count=2)
+
+    def tray_menu(self, *keys):
+        """Opens the tray menu with the right button and chooses with the keyboard
+        once the menu has the keyboard to itself (it grabs it when it opens)."""
+        self.desktop.choose_in_menu(lambda: self.click_tray(3), keys)
 
     def wait_hidden(self, what="the window hidden"):
         """Waits until the window is hidden and the program has seen the focus go
@@ -582,47 +776,31 @@ class Kelvo:
         self.wait_state(lambda s: not s["visible"], what)
         return self.wait_state(inactive_unless_focused, "the program to see the focus gone")
 
-    def tray_menu(self, *keys):
-        """Opens the tray menu with the right button and chooses with the keyboard
-        once the menu has the keyboard to itself (it grabs it when it opens)."""
-        self.desktop.choose_in_menu(lambda: self.click_tray(3), keys)
+    def x_windows(self, viewable=False):
+        """The program's X windows with its title: (window, whether a report box)."""
+        x = self.desktop.x
+        return [(window, "_NET_WM_WINDOW_TYPE_DIALOG" in x.atoms_of(window, "_NET_WM_WINDOW_TYPE"))
+                for window in x.find(pid=self.process.pid, name=TITLE, viewable=viewable)]
 
-    def wait_active(self, mode=None):
-        """Waits until the window is shown (in mode, if given), mapped and has the
-        keyboard focus, so that keys and clicks reach it; returns the state."""
-        state = self.wait_state(lambda s: s["visible"] and mode in (None, s["mode"]),
-                                "the window shown" + (" as " + mode if mode else ""))
-        wait_for(lambda: self.map_state() == "IsViewable", "the window mapped")
-        wait_for(lambda: str(self.desktop.x.input_focus()) == self.window_id(),
-                 "the window focused")
-        return state
+    def window_id(self):
+        """The X window of the window, mapped or not, as xdotool takes it; None
+        before the program has made it."""
+        return next((str(window) for window, box in self.x_windows() if not box), None)
+
+    def map_state(self):
+        """The X window's map state as xwininfo names it; None before there is one."""
+        window = self.window_id()
+        return None if window is None else self.desktop.x.map_state(int(window))
 
     def report_boxes(self):
         """The error report boxes the program has on the screen."""
-        found = self.desktop.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                  str(self.process.pid), "--name", "Pegel-Blick"]).stdout.split()
-        return [w.decode() for w in found if b"_NET_WM_WINDOW_TYPE_DIALOG" in self.desktop.run(
-            ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"]).stdout]
+        return [str(window) for window, box in self.x_windows(viewable=True) if box]
 
     def close_report(self):
         """Waits for the error report and closes it with Enter."""
         box = wait_for(self.report_boxes, "the error report")[0]
         self.desktop.xdotool("windowactivate", "--sync", box, "key", "Return")
         wait_for(lambda: not self.report_boxes(), "the error report closed")
-
-    def window_id(self):
-        out = self.desktop.run(["xdotool", "search", "--all", "--pid", str(self.process.pid), "--name",
-                                "Pegel-Blick"]).stdout.split()
-        return out[0].decode() if out else None
-
-    def map_state(self):
-        window = self.window_id()
-        if window is None:
-            return None
-        for line in self.desktop.run(["xwininfo", "-id", window]).stdout.decode().splitlines():
-            if "Map State:" in line:
-                return line.split(":", 1)[1].strip()
-        return None
 
 
 class DesktopTest(unittest.TestCase):

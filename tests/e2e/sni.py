@@ -1,6 +1,8 @@
-"""StatusNotifierItem tray for tests, on the session bus named by
-DBUS_SESSION_BUS_ADDRESS. Runs on Debian's own interpreter, which has
-python3-dbus and python3-gi.
+"""The StatusNotifierItem tray as the tests see it: the questions they ask a
+tray's watcher and an item (ask(), on a connection of the harness's own), and,
+as a program on the session bus named by DBUS_SESSION_BUS_ADDRESS, a watcher
+and a host of their own. Needs Debian's python3-dbus and python3-gi, which
+belong to Debian's own interpreter.
 
     sni.py watch [--no-host]   a StatusNotifierWatcher stand-in: owns
                                org.kde.StatusNotifierWatcher, keeps the items that
@@ -10,19 +12,25 @@ python3-dbus and python3-gi.
                                owns the name.
     sni.py host                a host that registers with the watcher and stays
                                until ended. Prints "ready" once registered.
-    sni.py items               the registered items, "service/path", as JSON
-    sni.py watcher             the watcher's properties as JSON; fails without one
-    sni.py item ITEM           the item's properties as JSON
-    sni.py layout ITEM         the item's menu (com.canonical.dbusmenu) as JSON
-    sni.py activate ITEM       a left click on the item, as a tray sends it
-    sni.py click ITEM ID       a click on the menu entry ID
+    sni.py COMMAND ARGS...     asks as ask() does and prints the answer as
+                               JSON; fails without an answer.
+
+The questions (COMMANDS):
+    items                      the registered items, "service/path"
+    watcher                    the watcher's properties; fails without one
+    item ITEM                  the item's properties
+    layout ITEM                the item's menu (com.canonical.dbusmenu)
+    activate ITEM              a left click on the item, as a tray sends it
+    click ITEM ID              a click on the menu entry ID
 """
 
 import json
+import os
 import sys
 import time
 
 import dbus
+import dbus.bus
 import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
@@ -30,6 +38,11 @@ from gi.repository import GLib
 WATCHER = "org.kde.StatusNotifierWatcher"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 ITEM_PATH = "/StatusNotifierItem"
+ITEM = "org.kde.StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+TIMEOUT = 20.0  # seconds an answer may take on a busy machine
+# The watcher stand-in and the host, as programs.
+SCRIPT = [sys.executable, os.path.abspath(__file__)]
 
 INTROSPECTION = """<node>
   <interface name="org.kde.StatusNotifierWatcher">
@@ -160,12 +173,33 @@ def plain(value):
         return int(value)
     if isinstance(value, dbus.Double):
         return float(value)
-    return str(value)
+    return None if value is None else str(value)
 
 
-def item_object(bus, item):
+def connect(address):
+    """A connection of its own to the bus at address."""
+    return dbus.bus.BusConnection(address)
+
+
+def call(bus, service, path, interface, method, *args):
+    proxy = bus.get_object(service, path, introspect=False)
+    return proxy.get_dbus_method(method, interface)(*args, timeout=TIMEOUT)
+
+
+def watcher_property(bus, name=None):
+    if name is None:
+        return call(bus, WATCHER, "/StatusNotifierWatcher", PROPERTIES, "GetAll", WATCHER)
+    return call(bus, WATCHER, "/StatusNotifierWatcher", PROPERTIES, "Get", WATCHER, name)
+
+
+def on_item(bus, item, interface, method, *args):
     service, path = item.split("/", 1)
-    return bus.get_object(service, "/" + path)
+    return call(bus, service, "/" + path, interface, method, *args)
+
+
+def on_menu(bus, item, method, *args):
+    path = on_item(bus, item, PROPERTIES, "Get", ITEM, "Menu")
+    return call(bus, item.split("/", 1)[0], path, MENU, method, *args)
 
 
 def menu_node(node):
@@ -175,43 +209,37 @@ def menu_node(node):
             "children": [menu_node(child) for child in children]}
 
 
+def click(bus, item, entry):
+    on_menu(bus, item, "Event", dbus.Int32(int(entry)), "clicked",
+            dbus.Int32(0, variant_level=1), dbus.UInt32(int(time.time())))
+
+
+COMMANDS = {
+    "items": lambda bus: watcher_property(bus, "RegisteredStatusNotifierItems"),
+    "watcher": lambda bus: watcher_property(bus),
+    "item": lambda bus, item: on_item(bus, item, PROPERTIES, "GetAll", ITEM),
+    "layout": lambda bus, item: menu_node(
+        on_menu(bus, item, "GetLayout", 0, -1, dbus.Array([], signature="s"))[1]),
+    "activate": lambda bus, item: on_item(bus, item, ITEM, "Activate", 0, 0),
+    "click": click,
+}
+
+
+def ask(bus, command, *args):
+    """The answer to one of COMMANDS as JSON-ready values; DBusException when
+    there is none."""
+    return plain(COMMANDS[command](bus, *(str(a) for a in args)))
+
+
 def main(args):
     if args[0] == "watch":
         watch(host="--no-host" not in args[1:])
-        return
-    if args[0] == "host":
+    elif args[0] == "host":
         host()
-        return
-    bus = dbus.SessionBus()
-    if args[0] == "items":
-        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
-        result = watcher.Get(WATCHER, "RegisteredStatusNotifierItems", dbus_interface=PROPERTIES)
-    elif args[0] == "watcher":
-        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
-        result = watcher.GetAll(WATCHER, dbus_interface=PROPERTIES)
-    elif args[0] == "item":
-        result = item_object(bus, args[1]).GetAll("org.kde.StatusNotifierItem",
-                                                  dbus_interface=PROPERTIES)
-    elif args[0] == "layout":
-        item = item_object(bus, args[1])
-        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
-        menu = bus.get_object(args[1].split("/", 1)[0], path)
-        revision, root = menu.GetLayout(0, -1, dbus.Array([], signature="s"),
-                                        dbus_interface="com.canonical.dbusmenu")
-        result = menu_node(root)
-    elif args[0] == "activate":
-        item_object(bus, args[1]).Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
-        result = None
-    elif args[0] == "click":
-        item = item_object(bus, args[1])
-        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
-        menu = bus.get_object(args[1].split("/", 1)[0], path)
-        menu.Event(dbus.Int32(int(args[2])), "clicked", dbus.Int32(0, variant_level=1),
-                   dbus.UInt32(int(time.time())), dbus_interface="com.canonical.dbusmenu")
-        result = None
+    elif args[0] in COMMANDS:
+        print(json.dumps(ask(dbus.SessionBus(), *args)))
     else:
         raise SystemExit(__doc__)
-    print(json.dumps(plain(result)))
 
 
 if __name__ == "__main__":

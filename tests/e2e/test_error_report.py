@@ -3,7 +3,6 @@ screen (centred over the window when it is shown, else on the screen), the
 keyboard in it, and the tray icon alive while it is open: its double-click and
 menu work, and "Ende" ends the program."""
 
-import re
 import unittest
 
 from kelvo_desktop import DesktopTest, wait_for
@@ -17,20 +16,17 @@ class ErrorReport(DesktopTest):
     alarm_dat = b"\r\n10\r\n"
 
     def geometry(self, window):
-        out = self.desktop.run(["xwininfo", "-id", window]).stdout.decode()
-        value = lambda name: int(re.search(name + r":\s+(-?\d+)", out).group(1))
-        return (value("Absolute upper-left X"), value("Absolute upper-left Y"),
-                value("Width"), value("Height"))
+        return self.desktop.x.geometry(int(window))
 
     def centre(self, window):
         x, y, w, h = self.geometry(window)
         return x + w / 2, y + h / 2
 
     def active_and_stacking(self):
-        root = self.desktop.run(["xprop", "-root", "_NET_ACTIVE_WINDOW",
-                                 "_NET_CLIENT_LIST_STACKING"]).stdout.decode()
-        ids = [str(int(w, 16)) for w in re.findall(r"0x[0-9a-f]+", root)]
-        return (ids[0], ids[1:]) if ids else (None, [])
+        """The active window and the managed ones from bottom to top, as
+        report_boxes and window_id name them."""
+        active, stacking = self.desktop.x.active_and_stacking()
+        return str(active), [str(window) for window in stacking]
 
     def box(self):
         return wait_for(self.kelvo.report_boxes, "the error report")[0]

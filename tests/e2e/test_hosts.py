@@ -56,8 +56,9 @@ class HostCases:
 
     def tip_shown(self, kelvo, tip):
         if self.host.protocol == "dbus":
-            item = self.host.sni("item", self.host.item(kelvo))
-            return item is not None and item["ToolTip"][2] == tip
+            item = self.host.item(kelvo)
+            properties = item and self.host.sni("item", item)
+            return bool(properties) and properties["ToolTip"][2] == tip
         return kelvo.state()["tip"] == tip
 
     def new_windows(self, action, pid=None):
@@ -135,8 +136,7 @@ class HostCases:
         self.choose(kelvo, "Ende", ["Up", "Return"])
         self.assertEqual(kelvo.process.wait(WAIT), 0)
         if item:
-            wait_for(lambda: item not in self.host.watcher()["RegisteredStatusNotifierItems"],
-                     "the item gone")
+            wait_for(lambda: item not in self.host.items(), "the item gone")
         wait_for(lambda: not self.host.gauge_shown(kelvo, self.shot(kelvo)), "the icon gone")
 
     def test_tray_started_after_kelvo(self):

@@ -7,7 +7,7 @@ import select
 import subprocess
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import KELVO, Desktop, Kelvo
 
 SESSION_MANAGER = os.environ.get("KELVO_SESSION_MANAGER", "")
 OLD = b"10\r\n20\r\n"
@@ -66,8 +66,7 @@ class SessionEnd(unittest.TestCase):
                 self.assertEqual(self.said(manager), "closed")
                 with open(kelvo.alarm_dat, "rb") as f:
                     self.assertEqual(f.read(), OLD)
-                icons = self.desktop.run(["xdotool", "search", "--pid", str(kelvo.process.pid)])
-                self.assertEqual(icons.stdout.strip(), b"")
+                self.assertEqual(self.desktop.x.find(pid=kelvo.process.pid), [])
 
     def test_a_checkpoint_or_a_cancelled_logout_leaves_it_running(self):
         for command in ("save", "cancel"):

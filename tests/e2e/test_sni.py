@@ -2,16 +2,13 @@
 D-Bus (a private session bus with a watcher stand-in), and on one whose watcher has
 no tray behind it, where the icon goes to the XEmbed tray as before."""
 
-import json
-import os
 import subprocess
 import unittest
 
 import gauge_pictures
+import sni
 from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
-# Debian's python3-dbus and python3-gi belong to Debian's own interpreter.
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 TIP = "Sys:85 % User:79 % GDI:91 %"
 
 
@@ -25,8 +22,7 @@ class SessionBusTest(unittest.TestCase):
             self.skipTest("KELVO_SCRIPTED is not set")
         self.desktop = Desktop(session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.env = self.desktop.env
-        self.watcher_process = self.background(SNI + self.watcher)
+        self.watcher_process = self.background(sni.SCRIPT + self.watcher)
         self.assertEqual(self.watcher_process.stdout.readline().strip(), b"ready")
         self.kelvo = Kelvo(self.desktop, (85, 79, 91))
         self.addCleanup(self.kelvo.cleanup)
@@ -39,9 +35,7 @@ class SessionBusTest(unittest.TestCase):
         return process
 
     def sni(self, *args):
-        out = subprocess.run(SNI + [str(a) for a in args], env=self.env, capture_output=True,
-                             check=True, timeout=20).stdout
-        return json.loads(out)
+        return self.desktop.sni(*args)
 
 
 class StatusNotifierTray(SessionBusTest):
@@ -152,7 +146,7 @@ class TrayThatComesAndGoes(SessionBusTest):
 
     def test_icon_moves_to_a_dbus_tray_and_back(self):
         self.over_xembed()
-        host = self.background(SNI + ["host"])
+        host = self.background(sni.SCRIPT + ["host"])
         self.assertEqual(host.stdout.readline().strip(), b"ready")
         self.over_dbus()
         self.desktop.stop(host)
@@ -162,11 +156,11 @@ class TrayThatComesAndGoes(SessionBusTest):
         self.kelvo.wait_state(lambda s: s["visible"], "the window shown by a double-click")
 
     def test_item_registers_again_with_a_restarted_watcher(self):
-        host = self.background(SNI + ["host"])
+        host = self.background(sni.SCRIPT + ["host"])
         self.assertEqual(host.stdout.readline().strip(), b"ready")
         self.over_dbus()
         self.desktop.stop(self.watcher_process)
-        watcher = self.background(SNI + ["watch"])
+        watcher = self.background(sni.SCRIPT + ["watch"])
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
         item = self.over_dbus()
         self.sni("activate", item)

@@ -81,8 +81,7 @@ class Spine(DesktopTest):
         self.kelvo.tray()
         self.kelvo.tray_menu("Up", "Return")  # the last item, "Ende"
         self.assertEqual(self.kelvo.process.wait(20), 0)
-        icons = self.desktop.run(["xdotool", "search", "--name", "kelvo-scripted"]).stdout
-        self.assertEqual(icons.strip(), b"")
+        self.assertEqual(self.desktop.x.find(name="kelvo-scripted"), [])
 
     def test_sigterm_ends_the_program_cleanly(self):
         self.kelvo.tray()

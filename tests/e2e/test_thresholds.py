@@ -26,9 +26,8 @@ class Alarm(DesktopTest):
         state = self.kelvo.wait_state(lambda s: s["visible"], "the alarm")
         self.assertEqual(state["flags"], [5])
         wait_for(lambda: self.kelvo.map_state() == "IsViewable", "the window mapped")
-        window = self.kelvo.window_id()
-        wm_state = self.desktop.run(["xprop", "-id", window, "_NET_WM_STATE"]).stdout
-        self.assertIn(b"_NET_WM_STATE_ABOVE", wm_state)
+        window = int(self.kelvo.window_id())
+        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.x.atoms_of(window, "_NET_WM_STATE"))
 
         # Hidden while the figure is still below 50: quiet.
         self.desktop.xdotool("key", "Return")

@@ -3,7 +3,6 @@ taskbar button or `xdotool windowminimize` asks for it): every way of showing it
 brings it up on screen, raised, active, on top and at its place; while minimised
 it counts as shown. And Enter with Shift, Ctrl or Alt presses nothing."""
 
-import re
 import unittest
 
 from kelvo_desktop import DesktopTest, wait_for
@@ -19,25 +18,17 @@ class WindowManagerView:
     """What the window manager says of the desktop and of one window."""
 
     def __init__(self, desktop):
-        self.desktop = desktop
-
-    def xprop(self, *args):
-        return self.desktop.run(["xprop"] + list(args)).stdout.decode()
+        self.x = desktop.x
 
     def wm_state(self, window):
-        match = re.search(r"window state: (\w+)", self.xprop("-id", window, "WM_STATE"))
-        return match.group(1) if match else None
+        return self.x.wm_state(int(window))
 
     def net_wm_state(self, window):
-        return self.xprop("-id", window, "_NET_WM_STATE")
+        return self.x.atoms_of(int(window), "_NET_WM_STATE")
 
     def active_and_stacking(self):
         """The active window and the managed windows from bottom to top, as numbers."""
-        root = self.xprop("-root", "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING")
-        active = re.search(r"_NET_ACTIVE_WINDOW\(WINDOW\): window id # (0x[0-9a-f]+)", root)
-        stacking = re.search(r"_NET_CLIENT_LIST_STACKING\(WINDOW\): window id # (.*)", root)
-        return (int(active.group(1), 16) if active else None,
-                [int(w, 16) for w in stacking.group(1).split(", ")] if stacking else [])
+        return self.x.active_and_stacking()
 
 
 class MinimisedWindow(DesktopTest):
@@ -47,9 +38,8 @@ class MinimisedWindow(DesktopTest):
         super().setUp()
         self.wm = WindowManagerView(self.desktop)
         self.desktop.start(["xmessage", "-geometry", COVER_GEOMETRY, "another program"])
-        self.cover = int(wait_for(lambda: self.desktop.run(
-            ["xdotool", "search", "--onlyvisible", "--class", "xmessage"]).stdout.split(),
-            "the other program's window")[0])
+        self.cover = wait_for(lambda: self.desktop.x.find(wm_class="xmessage", viewable=True),
+                              "the other program's window")[0]
 
     def up_as_normal(self):
         """What is wrong with the shown window, or None when it is up as it should be."""

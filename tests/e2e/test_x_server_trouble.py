@@ -2,7 +2,6 @@
 program starts, stopped while it runs. Its tip is read from its item on a
 private session bus, through a StatusNotifierWatcher stand-in."""
 
-import json
 import os
 import re
 import signal
@@ -12,11 +11,13 @@ import tempfile
 import time
 import unittest
 
+import dbus
+
+import sni
 import x_clients
 from kelvo_desktop import WAIT, Desktop, wait_for
 
 PRODUCT = os.environ.get("KELVO_PRODUCT", "")
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 LIMIT = 64  # Xvfb -maxclients, the server itself among them
 STOPPED = 6  # seconds the X server is held stopped
 
@@ -31,11 +32,11 @@ class XServerTrouble(unittest.TestCase):
             self.skipTest("KELVO_PRODUCT is not set")
         self.desktop = Desktop(tray=False, session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.xvfb = self.desktop.processes[0]
+        self.xvfb = self.desktop.xvfb
         # A stopped server must go on before it can be ended.
         self.addCleanup(lambda: self.xvfb.send_signal(signal.SIGCONT))
         self.env = self.desktop.env
-        watcher = self.desktop.start(SNI + ["watch"], stdout=subprocess.PIPE)
+        watcher = self.desktop.start(sni.SCRIPT + ["watch"], stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
         self.dir = tempfile.mkdtemp(prefix="kelvo-")
@@ -55,13 +56,12 @@ class XServerTrouble(unittest.TestCase):
 
     def gdi(self):
         """The GDI figure of the tip on the item, None before there is one."""
-        out = subprocess.run(SNI + ["items"], env=self.env, capture_output=True, timeout=WAIT)
-        items = json.loads(out.stdout or b"[]")
-        if not items:
+        try:
+            items = self.desktop.sni("items")
+            tip = self.desktop.sni("item", items[0])["ToolTip"][2] if items else ""
+        except dbus.exceptions.DBusException:
             return None
-        out = subprocess.run(SNI + ["item", items[0]], env=self.env, capture_output=True,
-                             timeout=WAIT)
-        found = re.search(r"GDI:(\d+) %", out.stdout.decode(errors="replace"))
+        found = re.search(r"GDI:(\d+) %", tip)
         return int(found.group(1)) if found else None
 
     def test_a_full_server_at_start_is_counted_once_slots_are_free(self):

@@ -6,7 +6,6 @@ user's file stays. Runs as root, on the .deb named by KELVO_DEB (tests/package/r
 
 import os
 import pwd
-import re
 import shutil
 import signal
 import subprocess
@@ -16,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from kelvo_desktop import Desktop, wait_for  # noqa: E402
+from kelvo_desktop import TITLE, Desktop, wait_for  # noqa: E402
 
 DEB = os.environ.get("KELVO_DEB", "")
 ID = "de.quorvel.kelvo"
@@ -93,17 +92,12 @@ class Package(unittest.TestCase):
         self.addCleanup(lambda: kelvo.poll() is None and kelvo.kill())
         return kelvo
 
-    def geometry(self, desktop, window):
-        shell = desktop.run(["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode()
-        return {k: int(v) for k, v in re.findall(r"(\w+)=(\d+)", shell)}
-
     def titled(self, desktop, kelvo, dialog):
         """The mapped windows that carry the program's title: the report boxes
         (dialogs) or the window."""
-        found = desktop.run(["xdotool", "search", "--onlyvisible", "--pid", str(kelvo.pid),
-                             "--name", "Pegel-Blick"]).stdout.split()
-        return [w for w in found if dialog == (b"_NET_WM_WINDOW_TYPE_DIALOG" in desktop.run(
-            ["xprop", "-id", w, "_NET_WM_WINDOW_TYPE"]).stdout)]
+        x = desktop.x
+        return [w for w in x.find(pid=kelvo.pid, name=TITLE, viewable=True)
+                if dialog == ("_NET_WM_WINDOW_TYPE_DIALOG" in x.atoms_of(w, "_NET_WM_WINDOW_TYPE"))]
 
     def test_a_user_runs_it_and_keeps_the_thresholds_after_removal(self):
         with Desktop() as desktop:
@@ -121,11 +115,10 @@ class Package(unittest.TestCase):
             desktop.choose_in_menu(lambda: desktop.xdotool("mousemove", x, y, "click", 3),
                                    ["Down", "Down", "Return"])
             window = wait_for(lambda: self.titled(desktop, kelvo, False), "the editor")[0]
-            wait_for(lambda: str(desktop.x.input_focus()) == window.decode(), "the editor focused")
+            wait_for(lambda: desktop.x.input_focus() == window, "the editor focused")
             desktop.xdotool("key", "7")
-            where = self.geometry(desktop, window)
-            desktop.xdotool("mousemove", where["X"] + CHECK_MARK[0], where["Y"] + CHECK_MARK[1],
-                            "click", 1)
+            x, y, _, _ = desktop.x.geometry(window)
+            desktop.host.click(x + CHECK_MARK[0], y + CHECK_MARK[1])
             wait_for(lambda: read(self.alarm_dat) == DEFAULT_LIST + b"70\r\n",
                      "the edited list saved in ~/.config/kelvo")
 
