@@ -50,20 +50,24 @@ class HeldCopy(Copy):
                                         cwd="/", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         self.told = b""
+        self.pid = None
+        # gdb reads the program's symbols first, which takes long on a busy machine.
         self.tell("set confirm off", "set pagination off", "set breakpoint pending on",
                   "handle SIGTERM nostop noprint pass", "break kelvo::readAlarmFile",
                   "run >%s 2>&1" % self.log, "break flock", "continue", "finish",
-                  "info inferiors")
+                  "info inferiors", timeout=6 * WAIT)
         self.pid = int(re.findall(rb"process (\d+)", self.told)[-1])
 
-    def tell(self, *commands):
+    def tell(self, *commands, timeout=WAIT):
         """Gives gdb commands and waits until it has carried them out."""
         self.process.stdin.write(("\n".join(commands) + "\necho DONE\\n\n").encode())
         self.process.stdin.flush()
-        end = time.monotonic() + WAIT
-        while not self.told.endswith(b"DONE\n"):
-            if not select.select([self.process.stdout], [], [], end - time.monotonic())[0]:
-                raise AssertionError("gdb did not carry out " + repr(commands))
+        end = time.monotonic() + timeout
+        start = len(self.told)
+        while b"DONE\n" not in self.told[start:]:
+            if not select.select([self.process.stdout], [], [], max(0, end - time.monotonic()))[0]:
+                raise AssertionError("gdb did not carry out %r:\n%s" % (
+                    commands, self.told.decode(errors="replace")[-4000:]))
             got = os.read(self.process.stdout.fileno(), 65536)
             if not got:
                 raise AssertionError("gdb ended: " + self.told.decode(errors="replace"))
@@ -74,9 +78,11 @@ class HeldCopy(Copy):
         self.process.stdin.flush()
 
     def stop(self):
-        """Ends the program with SIGTERM, and gdb after it; what gdb said is in told."""
+        """Ends the program with SIGTERM, and gdb after it (at the end of its
+        commands gdb ends a program still there); what gdb said is in told."""
         if self.process and self.process.poll() is None:
-            os.kill(self.pid, signal.SIGTERM)
+            if self.pid:
+                os.kill(self.pid, signal.SIGTERM)
             self.process.stdin.close()
             self.told += self.process.stdout.read()
             self.process.stdout.close()
