@@ -44,8 +44,10 @@ class HeldCopy(Copy):
     it has locked the file, until let go."""
 
     def launch(self):
+        # LeakSanitizer cannot work under a debugger; it would end a sanitized build with 1.
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
                    KELVO_STATE=self.state_file)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.process = subprocess.Popen(["gdb", "-q", "-nx", "--args", self.binary], env=env,
                                         cwd="/", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
