@@ -5,14 +5,17 @@
 #include "alarmlist/TemporaryFile.h"
 #include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
+#include "core/Log.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvo {
@@ -32,6 +35,58 @@ namespace {
 [[noreturn]] void throwWriteError()
 {
     throw KelvoError("Stream-Write-Fehler");
+}
+
+// How long a read or a save waits for another copy's save (or, for a save,
+// read) of the file to end. Saving a list of a million entries takes some 25 ms
+// on an ordinary disk; a lock held longer than this is held by something that
+// does not let go, and the program's one thread may not wait on it longer.
+constexpr auto lockPatience = std::chrono::milliseconds(1000);
+constexpr auto lockRetry = std::chrono::milliseconds(2);
+
+// Whether path (through links, as open takes it) names the file open at fd.
+bool namesFile(const std::string& path, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Opens path with flags and takes the lock (LOCK_SH or LOCK_EX), waiting a
+// moment for a lock held elsewhere. A save that takes the file's place
+// meanwhile leaves the name to its new file, which is then opened and locked
+// instead. Invalid, with errno set, when the file cannot be opened or the lock
+// cannot be had in time.
+FileDescriptor openLocked(const std::string& path, int flags, int operation)
+{
+    const auto start = std::chrono::steady_clock::now();
+    bool waited = false;
+    for (;;) {
+        FileDescriptor file(::open(path.c_str(), flags | O_CLOEXEC));
+        if (!file.valid())
+            return file;
+        if (::flock(file.get(), operation | LOCK_NB) == 0) {
+            if (namesFile(path, file.get())) {
+                if (waited && logDebugWanted(LogArea::File)) {
+                    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start);
+                    logDebug(LogArea::File, "Auf die Sperre von " + path + " " +
+                                                std::to_string(took.count()) + " ms gewartet");
+                }
+                return file;
+            }
+        } else if (errno != EWOULDBLOCK) {
+            return {};
+        }
+        if (std::chrono::steady_clock::now() - start >= lockPatience) {
+            logDebug(LogArea::File, "Die Sperre von " + path + " ist nicht freigegeben worden");
+            errno = EWOULDBLOCK;
+            return {};
+        }
+        waited = true;
+        std::this_thread::sleep_for(lockRetry);
+    }
 }
 
 // Writes the bytes over the old file itself, for when a new file in its place
@@ -91,9 +146,9 @@ std::vector<std::string> readAlarmFile(const std::string& path)
 {
     std::string bytes;
     {
-        FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !readAll(file.get(), bytes))
+        // Shared: copies reading at the same moment never keep each other out.
+        const FileDescriptor file = openLocked(path, O_RDONLY, LOCK_SH);
+        if (!file.valid() || !readAll(file.get(), bytes))
             throwOpenError(path);
     }
     return parseAlarmText(bytes);
@@ -104,7 +159,7 @@ void writeAlarmFile(const std::string& path, const std::vector<std::string>& ent
     const std::string bytes = formatAlarmText(entries);
 
     // The old file stays open and locked until the new one has taken its place.
-    FileDescriptor old(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor old = openLocked(path, O_RDWR, LOCK_EX);
     const int openErrno = errno;
     const bool replacing = old.valid();
     if (!replacing && openErrno != ENOENT)
@@ -112,8 +167,7 @@ void writeAlarmFile(const std::string& path, const std::vector<std::string>& ent
     std::string target = path;
     struct stat oldStatus {};
     if (replacing) {
-        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(old.get(), &oldStatus) != 0 ||
-            !S_ISREG(oldStatus.st_mode))
+        if (::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode))
             throwCreateError(path);
         // Through a link the link's target is rewritten, and the link stays.
         char* resolved = ::realpath(path.c_str(), nullptr);

@@ -48,13 +48,25 @@ void XClientSlots::Disconnect::operator()(xcb_connection_t* connection) const
 struct XClientSlots::Attempt {
     std::mutex mutex;
     bool done = false;
+    /// The server was looked for and not found: no connection was tried.
+    bool notRunning = false;
     Connection connection;
     /// Known when the display can count its clients.
     std::optional<std::uint32_t> resourceIdMask;
     std::array<unsigned int, ahead> outstanding{};
 
-    static void run(const std::shared_ptr<Attempt>& attempt, const std::string& display)
+    static void run(const std::shared_ptr<Attempt>& attempt, const std::string& display,
+                    const ServerCheck& serverRunning)
     {
+        // Looked for in this thread, off the reader's: looking opens files in
+        // /tmp that any local user can put there, and may read every
+        // process's command line.
+        if (serverRunning && !serverRunning(display)) {
+            const std::lock_guard lock(attempt->mutex);
+            attempt->notRunning = true;
+            attempt->done = true;
+            return;
+        }
         Connection connection(xcb_connect(display.c_str(), nullptr));
         std::optional<std::uint32_t> mask;
         std::array<unsigned int, ahead> outstanding{};
@@ -138,11 +150,18 @@ bool XClientSlots::connected()
         std::unique_lock lock(attempt_->mutex);
         if (!attempt_->done)
             return false;
+        const bool notRunning = attempt_->notRunning;
         Connection made = std::move(attempt_->connection);
         const std::optional<std::uint32_t> mask = attempt_->resourceIdMask;
         const auto outstanding = attempt_->outstanding;
         lock.unlock();
         attempt_.reset();
+        // Looking for the server may mean reading every process's command
+        // line: a server that is not there is looked for again only now and then.
+        if (notRunning) {
+            nextAttempt_ += notRunningRetries * retry_;
+            return false;
+        }
         if (xcb_connection_has_error(made.get()))
             return false;
         // A display that cannot count never will; its slot is given back.
@@ -165,15 +184,9 @@ bool XClientSlots::connected()
 void XClientSlots::startAttempt()
 {
     nextAttempt_ = now_() + retry_;
-    // Looking for the server may mean reading every process's command line: a
-    // server that is not there is looked for again only now and then.
-    if (serverRunning_ && !serverRunning_(display_)) {
-        nextAttempt_ += notRunningRetries * retry_;
-        return;
-    }
     auto attempt = std::make_shared<Attempt>();
     try {
-        std::thread(Attempt::run, attempt, display_).detach();
+        std::thread(Attempt::run, attempt, display_, serverRunning_).detach();
     } catch (const std::system_error&) {
         return; // no thread to be had now: tried again later
     }

@@ -29,15 +29,17 @@ namespace kelvo {
 /// be made, or after it broke, it is tried again at most every `retry`.
 class XClientSlots {
 public:
-    /// Whether the X server of a display runs now, found without connecting to it.
+    /// Whether the X server of a display runs now, found without connecting to
+    /// it; called from a thread of the reader's own.
     using ServerCheck = std::function<bool(const std::string& display)>;
     /// The time retries are counted in; a test passes a clock it moves itself.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// Counts the clients of `display` (none when empty). `serverRunning` is asked
-    /// before each attempt to connect, so that a server some desktops start only
-    /// when a client connects is not started by counting; while it says no, it is
-    /// asked again every tenth retry. Leave it empty where the server is known to run.
+    /// before each attempt to connect, in the attempt's thread, so that a server
+    /// some desktops start only when a client connects is not started by
+    /// counting; while it says no, it is asked again every tenth retry. Leave it
+    /// empty where the server is known to run.
     XClientSlots(std::string display, ServerCheck serverRunning,
                  std::chrono::milliseconds retry = std::chrono::seconds(3),
                  Clock now = std::chrono::steady_clock::now);

@@ -1,14 +1,33 @@
 #include "system/tray/GaugeIconTheme.h"
 
 #include "system/tray/GaugeIcon.h"
+#include "system/tray/TrayLog.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo {
 
 namespace {
+
+constexpr std::string_view folderPrefix = "kelvo-icons-";
+constexpr char lockName[] = "kelvo.lock";
+// The theme's folders go three deep; anything deeper is not ours to go into.
+constexpr int deepest = 8;
 
 QString sizeDirectory(int side)
 {
@@ -31,53 +50,358 @@ QByteArray index()
     return text;
 }
 
-bool write(const QString& root)
+// A theme folder's name as mkdtemp makes it: the prefix and six letters or digits.
+bool isFolderName(std::string_view name)
 {
-    // Named hicolor, the theme every icon lookup falls back to, so a host finds
-    // it whatever theme its user has chosen.
-    const QDir theme(root + QStringLiteral("/hicolor"));
-    QFile indexFile(theme.filePath(QStringLiteral("index.theme")));
-    if (!theme.mkpath(QStringLiteral(".")) || !indexFile.open(QIODevice::WriteOnly) ||
-        indexFile.write(index()) < 0)
+    if (name.size() != folderPrefix.size() + 6 ||
+        name.substr(0, folderPrefix.size()) != folderPrefix)
         return false;
-    indexFile.close();
-    for (int side : gaugeOfferedSides) {
-        const QString directory = sizeDirectory(side);
-        if (!theme.mkpath(directory))
+    for (const char c : name.substr(folderPrefix.size())) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return false;
-        for (int level = 0; level < gaugeLevels; ++level) {
-            const QString file =
-                theme.filePath(directory + QLatin1Char('/') + GaugeIconTheme::iconName(level) +
-                               QStringLiteral(".png"));
-            if (!gaugeImage(level, side).save(file, "PNG"))
-                return false;
-        }
     }
     return true;
+}
+
+// Whether name in the folder open at folder (not through a link) is the file open at fd.
+bool namesFile(int folder, const char* name, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+struct CloseDirectory {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, CloseDirectory>;
+
+// The entries of the folder open at fd, read through a descriptor of their own.
+Listing listingOf(int fd)
+{
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    Listing listing(listed >= 0 ? ::fdopendir(listed) : nullptr);
+    if (listing)
+        ::rewinddir(listing.get());
+    else if (listed >= 0)
+        ::close(listed);
+    return listing;
+}
+
+// Removes what the folder open at folder holds, but its entry named keep (if
+// any): links themselves and never what they point to, and nothing on another
+// file system. False, with errno set, when something stayed.
+bool removeContents(int folder, dev_t device, int depth, const char* keep)
+{
+    const Listing listing = listingOf(folder);
+    if (!listing)
+        return false;
+    bool all = true;
+    int failure = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+            (keep != nullptr && std::strcmp(name, keep) == 0))
+            continue;
+        struct stat status {};
+        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone meanwhile is as good as removed.
+            if (errno != ENOENT) {
+                all = false;
+                failure = errno;
+            }
+            continue;
+        }
+        bool removed = true;
+        if (S_ISDIR(status.st_mode)) {
+            if (status.st_dev != device || depth == 0) {
+                removed = false;
+                errno = EXDEV;
+            } else {
+                const FileDescriptor inner(
+                    ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                removed = inner.valid() &&
+                          removeContents(inner.get(), device, depth - 1, nullptr) &&
+                          ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+            }
+        } else {
+            removed = ::unlinkat(folder, name, 0) == 0 || errno == ENOENT;
+        }
+        if (!removed) {
+            all = false;
+            failure = errno;
+        }
+    }
+    if (!all)
+        errno = failure;
+    return all;
+}
+
+// Removes the theme folder name in the directory open at parent, open itself at
+// folder, whose lock the caller holds. Its lock file goes last, then the folder:
+// a copy making a theme folder of this name at this moment either finds the
+// lock held, or makes a lock file anew, which then keeps the folder standing.
+bool removeFolder(int parent, const char* name, int folder)
+{
+    struct stat status {};
+    if (::fstat(folder, &status) != 0 || !removeContents(folder, status.st_dev, deepest, lockName))
+        return false;
+    if (::unlinkat(folder, lockName, 0) != 0 && errno != ENOENT)
+        return false;
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+QString errorText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Removes the theme folders under the runtime directory that no running copy
+// holds: those of killed copies, and those of builds that made no lock file.
+void removeLeftovers(const QString& runtimeDirectory)
+{
+    const QByteArray runtime = QFile::encodeName(runtimeDirectory);
+    const FileDescriptor directory(::open(runtime.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid())
+        return; // making the theme there fails as well, and says why
+    std::vector<std::string> names;
+    {
+        const Listing listing = listingOf(directory.get());
+        if (!listing) {
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("Der Laufzeitordner %1 lässt sich nicht lesen: %2")
+                       .arg(runtimeDirectory, errorText());
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (isFolderName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : names) {
+        // A folder, not a link to one, and the user's own.
+        const FileDescriptor folder(::openat(directory.get(), name.c_str(),
+                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid())
+            continue;
+        // A folder without a lock file (an older build's, or one whose maker is
+        // about to lock it) gets one, so that nobody starts on it meanwhile.
+        const FileDescriptor lock(::openat(
+            folder.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        struct stat lockStatus {};
+        if (!lock.valid() || ::fstat(lock.get(), &lockStatus) != 0 ||
+            !S_ISREG(lockStatus.st_mode) || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !namesFile(folder.get(), lockName, lock.get()))
+            continue; // a running copy's
+        const QString path = runtimeDirectory + QLatin1Char('/') + QString::fromStdString(name);
+        if (removeFolder(directory.get(), name.c_str(), folder.get()))
+            qCDebug(lcTray).noquote()
+                << QStringLiteral("Liegengebliebenes Symbolthema %1 gelöscht").arg(path);
+        else
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("Liegengebliebenes Symbolthema %1 lässt sich nicht ganz "
+                                  "löschen: %2")
+                       .arg(path, errorText());
+    }
 }
 
 } // namespace
 
 GaugeIconTheme::GaugeIconTheme(const QString& runtimeDirectory)
+    : runtimeDirectory_(runtimeDirectory)
 {
-    if (runtimeDirectory.isEmpty())
+    if (runtimeDirectory.isEmpty()) {
+        qCDebug(lcTray) << "Kein Laufzeitordner (XDG_RUNTIME_DIR): das Symbol geht nur als Bild";
         return;
-    directory_ =
-        std::make_unique<QTemporaryDir>(runtimeDirectory + QStringLiteral("/kelvo-icons-XXXXXX"));
-    if (!directory_->isValid() || !write(directory_->path()))
-        directory_.reset();
+    }
+    if (QDir::isRelativePath(runtimeDirectory)) {
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("Der Laufzeitordner (XDG_RUNTIME_DIR) %1 ist kein absoluter Pfad "
+                              "und wird nicht beachtet; das Symbol geht nur als Bild")
+                   .arg(runtimeDirectory);
+        return;
+    }
+    removeLeftovers(runtimeDirectory);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QByteArray pattern =
+            QFile::encodeName(runtimeDirectory + QLatin1Char('/')) + folderPrefix.data() + "XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("Im Laufzeitordner %1 lässt sich kein Symbolthema anlegen: %2; "
+                                  "das Symbol geht nur als Bild")
+                       .arg(runtimeDirectory, errorText());
+            return;
+        }
+        path_ = QFile::decodeName(pattern);
+        if (lock())
+            break;
+        // A copy starting at this moment took the folder, not yet locked, for
+        // a leftover: it is left to that copy, and another name is taken.
+        qCDebug(lcTray).noquote()
+            << QStringLiteral("Das neue Symbolthema %1 ist nicht zu sperren").arg(path_);
+        path_.clear();
+    }
+    if (path_.isEmpty()) {
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("Im Laufzeitordner %1 lässt sich kein Symbolthema sperren; das "
+                              "Symbol geht nur als Bild")
+                   .arg(runtimeDirectory);
+        return;
+    }
+    if (!write())
+        drop();
 }
 
-GaugeIconTheme::~GaugeIconTheme() = default;
-
-QString GaugeIconTheme::path() const
+GaugeIconTheme::~GaugeIconTheme()
 {
-    return directory_ ? directory_->path() : QString();
+    drop();
+}
+
+QString GaugeIconTheme::checkedPath()
+{
+    if (path_.isEmpty() || whole())
+        return path_;
+    qCDebug(lcTray).noquote()
+        << QStringLiteral("Das Symbolthema %1 ist nicht mehr vollständig und wird neu geschrieben")
+               .arg(path_);
+    const QByteArray folder = QFile::encodeName(path_);
+    const FileDescriptor there(
+        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The folder goes back where it was: trays keep the theme path they were given.
+    const bool ours = there.valid() && namesFile(there.get(), lockName, lock_.get());
+    if (!ours && ((::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) || !lock())) {
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("Das Symbolthema %1 ist verschwunden und lässt sich nicht wieder "
+                              "anlegen; das Symbol geht von nun an nur als Bild")
+                   .arg(path_);
+        lock_.reset();
+        path_.clear();
+        files_.clear();
+        return path_;
+    }
+    if (!write())
+        drop();
+    return path_;
 }
 
 QString GaugeIconTheme::iconName(int level)
 {
     return QStringLiteral("kelvo-gauge-%1").arg(level);
+}
+
+// Takes the lock of the folder at path_: the lock file is made where it is not
+// there, and must still be the file locked once the lock is had.
+bool GaugeIconTheme::lock()
+{
+    const QByteArray folder = QFile::encodeName(path_);
+    const FileDescriptor there(
+        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!there.valid() || ::fstat(there.get(), &status) != 0 || status.st_uid != ::geteuid())
+        return false;
+    FileDescriptor file(
+        ::openat(there.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+        !namesFile(there.get(), lockName, file.get()))
+        return false;
+    lock_ = std::move(file);
+    return true;
+}
+
+// Writes every file of the theme, each whole or not at all; false at the first
+// that cannot be written, which is said.
+bool GaugeIconTheme::write()
+{
+    files_.clear();
+    const auto put = [this](const QString& name, const QByteArray& bytes) {
+        QSaveFile file(path_ + QLatin1Char('/') + name);
+        // Unbuffered, so that a write the disk refuses fails the write itself:
+        // Qt 6.4's commit() misses a failure in flushing its buffer and puts an
+        // empty file in place.
+        // Not committed, it is removed with the object, and nothing takes its place.
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                             file.write(bytes) == bytes.size();
+        if (!written || !file.commit()) {
+            // A write cut short by a full disk fails without an error of its own.
+            const QString why = file.error() == QFileDevice::NoError
+                                    ? QStringLiteral("nicht ganz geschrieben")
+                                    : file.errorString();
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("Das Symbolthema lässt sich nicht schreiben (%1: %2); das "
+                                  "Symbol geht nur als Bild")
+                       .arg(file.fileName(), why);
+            return false;
+        }
+        files_.emplace_back(name, bytes.size());
+        return true;
+    };
+    // Named hicolor, the theme every icon lookup falls back to, so a host finds
+    // it whatever theme its user has chosen.
+    const QString theme = QStringLiteral("hicolor/");
+    for (int side : gaugeOfferedSides) {
+        const QString directory = theme + sizeDirectory(side) + QLatin1Char('/');
+        if (!QDir(path_).mkpath(directory)) {
+            qCWarning(lcTray).noquote()
+                << QStringLiteral("Das Symbolthema lässt sich nicht schreiben (%1 lässt sich "
+                                  "nicht anlegen); das Symbol geht nur als Bild")
+                       .arg(path_ + QLatin1Char('/') + directory);
+            return false;
+        }
+        for (int level = 0; level < gaugeLevels; ++level) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            if (!buffer.open(QIODevice::WriteOnly) ||
+                !gaugeImage(level, side).save(&buffer, "PNG") ||
+                !put(directory + iconName(level) + QStringLiteral(".png"), png))
+                return false;
+        }
+    }
+    // The index last: a host that reads it finds every picture it names.
+    return put(theme + QStringLiteral("index.theme"), index());
+}
+
+// Whether every file of the theme is there as written, and the folder is still
+// the one locked.
+bool GaugeIconTheme::whole() const
+{
+    const QByteArray folder = QFile::encodeName(path_);
+    const FileDescriptor there(
+        ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!there.valid() || !namesFile(there.get(), lockName, lock_.get()))
+        return false;
+    for (const auto& [name, size] : files_) {
+        struct stat status {};
+        if (::fstatat(there.get(), QFile::encodeName(name).constData(), &status,
+                      AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_size != size)
+            return false;
+    }
+    return true;
+}
+
+// Removes the folder, if there is one, and with it the theme.
+void GaugeIconTheme::drop()
+{
+    if (path_.isEmpty())
+        return;
+    const QByteArray runtime = QFile::encodeName(runtimeDirectory_);
+    const QByteArray name = QFile::encodeName(QDir(path_).dirName());
+    const FileDescriptor parent(::open(runtime.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(parent.valid()
+                                    ? ::openat(parent.get(), name.constData(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                    : -1);
+    // Only the folder still locked is ours to remove.
+    if (folder.valid() && namesFile(folder.get(), lockName, lock_.get()) &&
+        !removeFolder(parent.get(), name.constData(), folder.get()))
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("Das Symbolthema %1 lässt sich nicht ganz löschen: %2")
+                   .arg(path_, errorText());
+    lock_.reset();
+    path_.clear();
+    files_.clear();
 }
 
 } // namespace kelvo

@@ -63,6 +63,9 @@ void TrayIcon::setPicture(int level)
     if (level == picture_ || level < 0 || level >= static_cast<int>(pictures.size()))
         return;
     picture_ = level;
+    // The theme is made whole again, or dropped, before its picture is named.
+    if (iconTheme_)
+        item_->setIconThemePath(iconTheme_->checkedPath());
     item_->setIcon(pictures[static_cast<size_t>(level)], GaugeIconTheme::iconName(level));
     if (xembed_)
         xembed_->setIcon(pictures[static_cast<size_t>(level)]);

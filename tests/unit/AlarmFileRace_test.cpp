@@ -1,11 +1,10 @@
 // Two copies of the program on one threshold file, at the same moment, in two
-// processes: one saving, the other loading or starting up.
+// processes: saving, loading or starting up.
 #include "alarmlist/AlarmFile.h"
 #include "alarmlist/TemporaryFile.h"
 #include "core/KelvoError.h"
 #include "support/ScratchDirectory.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -64,19 +63,11 @@ const std::vector<std::string> oldList = {"10", "20", "30", "40", "50"};
 const std::vector<std::string> newList = {"15", "25", "35", "45", "55", "65", "75", "85", "95"};
 constexpr int rounds = 1000;
 
-/// At least `rounds` attempts, and on until one has succeeded: under a loaded
-/// scheduler one child can run its whole share while the other holds the lock.
-/// A lock that is never let go still ends the loop.
-bool goOn(const Outcome& outcome)
-{
-    return outcome.attempts < rounds || (outcome.done == 0 && outcome.attempts < 100 * rounds);
-}
-
 Outcome saves(const std::string& path)
 {
     Outcome outcome;
     const std::string refusal = "Datei " + path + " kann nicht erstellt werden";
-    for (; goOn(outcome); ++outcome.attempts) {
+    for (; outcome.attempts < rounds; ++outcome.attempts) {
         try {
             writeAlarmFile(path, outcome.attempts % 2 == 0 ? newList : oldList);
             ++outcome.done;
@@ -91,7 +82,7 @@ Outcome loads(const std::string& path)
 {
     Outcome outcome;
     const std::string refusal = "Datei " + path + " kann nicht geöffnet werden";
-    for (; goOn(outcome); ++outcome.attempts) {
+    for (; outcome.attempts < rounds; ++outcome.attempts) {
         try {
             const auto entries = readAlarmFile(path);
             ++(entries == oldList || entries == newList ? outcome.done : outcome.wrong);
@@ -119,25 +110,27 @@ protected:
     const std::string path = (dir / "Alarm.dat").string();
 };
 
-TEST_F(AlarmFileRace, LoadsSeeWholeListsAndConflictsAreTheOpenAndCreateErrors)
+TEST_F(AlarmFileRace, NeitherLoadsNorSavesFailEachOtherAndLoadsSeeWholeLists)
 {
-
-    Child saver(saves, path);
-    Child loader(loads, path);
-    Outcome saved;
-    Outcome loaded;
-    ASSERT_TRUE(saver.finish(saved));
-    ASSERT_TRUE(loader.finish(loaded));
-
-    std::printf("saves: %d done, %d refused; loads: %d done, %d refused\n", saved.done,
-                saved.refused, loaded.done, loaded.refused);
-    for (const Outcome& result : {saved, loaded}) {
-        EXPECT_EQ(result.wrong, 0) << "a mixed list or an unexpected error";
-        EXPECT_EQ(result.done + result.refused, result.attempts);
-        EXPECT_GT(result.done, 0);
+    using Body = Outcome (*)(const std::string&);
+    const std::pair<Body, Body> pairs[] = {{saves, loads}, {loads, loads}, {saves, saves}};
+    for (const auto& [one, other] : pairs) {
+        Child first(one, path);
+        Child second(other, path);
+        Outcome firstDone;
+        Outcome secondDone;
+        ASSERT_TRUE(first.finish(firstDone));
+        ASSERT_TRUE(second.finish(secondDone));
+        for (const Outcome& result : {firstDone, secondDone}) {
+            EXPECT_EQ(result.wrong, 0) << "a mixed list or an unexpected error";
+            EXPECT_EQ(result.refused, 0) << "one copy kept the other from the file";
+            EXPECT_EQ(result.done, result.attempts);
+        }
+        const auto entries = readAlarmFile(path);
+        EXPECT_TRUE(entries == oldList || entries == newList);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "a temporary file was left";
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
-        << "a temporary file was left";
 }
 
 TEST_F(AlarmFileRace, ACopyStartingUpNeverTakesTheFileOfASaveForALeftover)

@@ -4,6 +4,7 @@
 #include "support/ScratchDirectory.h"
 
 #include <acl/libacl.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <ostream>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,10 +98,12 @@ std::string asUnprivileged(const std::string& dir, const std::function<std::stri
     });
 }
 
-/// Another process holding the exclusive lock on a file until destroyed.
+/// Another process holding a lock on a file (exclusive unless told otherwise)
+/// until destroyed, or for a moment only: a copy saving or reading.
 class LockHolder {
 public:
-    explicit LockHolder(const std::string& path)
+    explicit LockHolder(const std::string& path, int operation = LOCK_EX,
+                        std::optional<std::chrono::milliseconds> moment = std::nullopt)
     {
         int ready[2];
         int release[2];
@@ -109,11 +114,11 @@ public:
             ::close(ready[0]);
             ::close(release[1]);
             const int fd = ::open(path.c_str(), O_RDONLY);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-            char ignored = 0;
-            if (::write(ready[1], &locked, 1) == 1)
-                while (::read(release[0], &ignored, 1) > 0) {
-                }
+            const char locked = fd >= 0 && ::flock(fd, operation | LOCK_NB) == 0 ? '1' : '0';
+            if (::write(ready[1], &locked, 1) == 1) {
+                pollfd released{release[0], POLLIN, 0};
+                ::poll(&released, 1, moment ? static_cast<int>(moment->count()) : -1);
+            }
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -314,17 +319,46 @@ TEST_F(AlarmFileTest, WriteWhereNoFileCanBeMadeIsTheCreateError)
     EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"10"}); }), createError());
 }
 
-TEST_F(AlarmFileTest, ALockHeldElsewhereStopsReadAndWrite)
+TEST_F(AlarmFileTest, ReadsShareTheFileAndASaveElsewhereIsWaitedForAMoment)
 {
+    using namespace std::chrono_literals;
     const std::string old = "50\r\n10\r\n";
-    putFile(path_, old);
-    LockHolder holder(path_);
-    ASSERT_TRUE(holder.locked());
-
-    EXPECT_EQ(errorOf([&] { readAlarmFile(path_); }), openError());
-    EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"20"}); }), createError());
-    EXPECT_EQ(fileBytes(path_), old);
-    EXPECT_TRUE(leftovers().empty());
+    struct Case {
+        const char* name;
+        int operation;
+        std::optional<std::chrono::milliseconds> moment;
+        bool readable;
+        bool writable;
+    };
+    const Case cases[] = {
+        // Another copy reading: reads go on side by side; a save waits for it.
+        {"read going on", LOCK_SH, 100ms, true, true},
+        // Another copy saving: both wait until it is done.
+        {"save going on", LOCK_EX, 100ms, true, true},
+        // A lock never let go is not waited for without end.
+        {"read held", LOCK_SH, std::nullopt, true, false},
+        {"save held", LOCK_EX, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool write : {false, true}) {
+            putFile(path_, old);
+            const LockHolder holder(path_, c.operation, c.moment);
+            ASSERT_TRUE(holder.locked());
+            if (write) {
+                EXPECT_EQ(errorOf([&] { writeAlarmFile(path_, {"20"}); }),
+                          c.writable ? "" : createError());
+                EXPECT_EQ(fileBytes(path_), c.writable ? "20\r\n" : old);
+            } else {
+                std::vector<std::string> entries;
+                EXPECT_EQ(errorOf([&] { entries = readAlarmFile(path_); }),
+                          c.readable ? "" : openError());
+                const std::vector<std::string> expected = {"50", "10"};
+                EXPECT_EQ(entries, c.readable ? expected : std::vector<std::string>());
+            }
+            EXPECT_TRUE(leftovers().empty());
+        }
+    }
 }
 
 TEST_F(AlarmFileTest, AFailedWriteLeavesTheOldFileAsItWas)

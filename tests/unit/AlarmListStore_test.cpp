@@ -102,7 +102,8 @@ TEST_F(AlarmListStoreTest, DirectoryInTheWayCountsAsMissingAndCannotBeWritten)
 TEST_F(AlarmListStoreTest, FileThatCannotBeOpenedLeavesTheList)
 {
     putFile(path_, "50\r\n");
-    // A second open file holding the lock refuses the read as another process would.
+    // A second open file holding the lock and never letting go refuses the read
+    // as another process would.
     const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     try {

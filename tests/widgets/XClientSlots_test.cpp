@@ -291,5 +291,89 @@ TEST(XClientSlots, ADisplayWhoseServerIsNotRunningIsNeverConnectedTo)
     EXPECT_TRUE(xServerRunning(server.display()));
 }
 
+TEST(XClientSlots, AServerCheckThatHangsHoldsUpNoRead)
+{
+    ReaderProcess reader([] {
+        int never[2];
+        if (::pipe(never) != 0)
+            return false;
+        // Waits for a byte that never comes.
+        const auto hangs = [fd = never[0]](const std::string&) {
+            char byte = 0;
+            return ::read(fd, &byte, 1) == 1;
+        };
+        TestClock clock;
+        XClientSlots slots(":65001", hangs, retry, clock.function());
+        for (int i = 0; i < 5; ++i) {
+            if (slots.percent() != 0)
+                return false;
+            clock.passRetry();
+        }
+        return true;
+    });
+    EXPECT_TRUE(reader.succeeded());
+}
+
+/// A lock file that no X server made, for a display number not in use: what
+/// any local user can put there. Gone with the object.
+class PlantedLockFile {
+public:
+    explicit PlantedLockFile(const std::function<bool(const std::string& path)>& make)
+    {
+        for (int number = 700 + getpid() % 200; number < 1000 && display_.empty(); ++number) {
+            const std::string n = std::to_string(number);
+            path_ = "/tmp/.X" + n + "-lock";
+            if (::access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) != 0 && make(path_))
+                display_ = ":" + n;
+        }
+    }
+    ~PlantedLockFile()
+    {
+        if (!display_.empty())
+            ::unlink(path_.c_str());
+    }
+    PlantedLockFile(const PlantedLockFile&) = delete;
+    PlantedLockFile& operator=(const PlantedLockFile&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    std::string path_;
+};
+
+TEST(XClientSlots, ALockFileThatIsNoRegularFileHoldsNothingUp)
+{
+    // Opening a FIFO to read waits for a writer; so does opening it through a link.
+    const std::pair<const char*, std::function<bool(const std::string&)>> kinds[] = {
+        {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }},
+        {"link to a FIFO",
+         [](const std::string& path) {
+             const std::string fifo = path + ".fifo";
+             return ::mkfifo(fifo.c_str(), 0644) == 0 && ::symlink(fifo.c_str(), path.c_str()) == 0;
+         }},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        const PlantedLockFile lock(make);
+        if (lock.display().empty())
+            GTEST_SKIP() << "cannot make a lock file in /tmp here";
+        const std::string display = lock.display();
+        ReaderProcess reader([&] {
+            xServerRunning(display);
+            TestClock clock;
+            XClientSlots slots(display, xServerRunning, retry, clock.function());
+            for (int i = 0; i < 5; ++i) {
+                if (slots.percent() != 0)
+                    return false;
+                clock.passRetry();
+            }
+            return true;
+        });
+        EXPECT_TRUE(reader.succeeded());
+        ::unlink(("/tmp/.X" + display.substr(1) + "-lock.fifo").c_str());
+    }
+}
+
 } // namespace
 } // namespace kelvo
