@@ -2,12 +2,14 @@
 DBUS_SESSION_BUS_ADDRESS. Runs on Debian's own interpreter, which has
 python3-dbus and python3-gi.
 
-    sni.py watch [--no-host]   a StatusNotifierWatcher stand-in: owns
+    sni.py watch [--no-host] [--silent|--refuse]
+                               a StatusNotifierWatcher stand-in: owns
                                org.kde.StatusNotifierWatcher, keeps the items that
                                register and says whether a host (a tray that shows
                                them) is there; --no-host: none until one registers,
-                               as before a tray has come up. Prints "ready" once it
-                               owns the name.
+                               as before a tray has come up; --silent: never answers
+                               an item's registration; --refuse: answers it with an
+                               error. Prints "ready" once it owns the name.
     sni.py host                a host that registers with the watcher and stays
                                until ended. Prints "ready" once registered.
     sni.py items               the registered items, "service/path", as JSON
@@ -16,9 +18,16 @@ python3-dbus and python3-gi.
     sni.py layout ITEM         the item's menu (com.canonical.dbusmenu) as JSON
     sni.py activate ITEM       a left click on the item, as a tray sends it
     sni.py click ITEM ID       a click on the menu entry ID
+    sni.py flood ITEM ID N S   N clicks on the menu entry ID, each its own call, sent
+                               evenly over S seconds without waiting for answers;
+                               prints the seconds it took once all are answered
+    sni.py group ITEM ID N     one event group of N clicks on the menu entry ID
+    sni.py own NAME            takes the bus name NAME, prints "ready" and keeps it
+                               until its parent process ends
 """
 
 import json
+import os
 import sys
 import time
 
@@ -60,10 +69,11 @@ INTROSPECTION = """<node>
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus, host):
+    def __init__(self, bus, host, registration="answer"):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.bus = bus
         self.host = host
+        self.registration = registration
         self.hosts = set()
         self.items = []
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
@@ -74,8 +84,15 @@ class Watcher(dbus.service.Object):
     def Introspect(self):
         return INTROSPECTION
 
-    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
-    def RegisterStatusNotifierItem(self, service, sender):
+    @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender",
+                         async_callbacks=("answer", "fail"))
+    def RegisterStatusNotifierItem(self, service, sender, answer, fail):
+        if self.registration == "silent":
+            return
+        if self.registration == "refuse":
+            fail(dbus.DBusException("no room for items", name="org.kde.Error.Refused"))
+            return
+        answer()
         # An item names either its bus name (object at the usual path) or its path.
         item = sender + service if service.startswith("/") else service + ITEM_PATH
         if item not in self.items:
@@ -128,10 +145,10 @@ class Watcher(dbus.service.Object):
             self.StatusNotifierItemUnregistered(item)
 
 
-def watch(host):
+def watch(host, registration):
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus, host)
+    watcher = Watcher(bus, host, registration)
     name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
     print("ready", flush=True)
     GLib.MainLoop().run()
@@ -145,6 +162,56 @@ def host():
         bus.get_unique_name(), dbus_interface=WATCHER)
     print("ready", flush=True)
     GLib.MainLoop().run()
+
+
+def own(name):
+    """Holds a bus name for as long as the process that started this one runs."""
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    parent = os.getppid()
+    held = dbus.service.BusName(name, bus, do_not_queue=True)
+    print("ready", flush=True)
+    loop = GLib.MainLoop()
+    GLib.timeout_add(100, lambda: os.getppid() == parent or loop.quit())
+    loop.run()
+    del held
+
+
+def menu_of(bus, item):
+    """The menu object of an item, "service/path"."""
+    path = item_object(bus, item).Get("org.kde.StatusNotifierItem", "Menu",
+                                      dbus_interface=PROPERTIES)
+    return bus.get_object(item.split("/", 1)[0], path)
+
+
+def flood(item, ident, count, seconds):
+    """count Event calls, spread over seconds, each sent without waiting for the
+    one before to be answered; returns the seconds until all were answered."""
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    menu = menu_of(bus, item)
+    loop = GLib.MainLoop()
+    begin = time.monotonic()
+    sent = answers = 0
+
+    def answered(*_):
+        nonlocal answers
+        answers += 1
+        if answers == count:
+            loop.quit()
+
+    def send():
+        nonlocal sent
+        while sent < count and time.monotonic() >= begin + seconds * sent / count:
+            menu.Event(dbus.Int32(ident), "clicked", dbus.Int32(0, variant_level=1),
+                       dbus.UInt32(0), dbus_interface="com.canonical.dbusmenu",
+                       reply_handler=answered, error_handler=answered)
+            sent += 1
+        return sent < count
+
+    GLib.timeout_add(1, send)
+    loop.run()
+    return time.monotonic() - begin
 
 
 def plain(value):
@@ -177,7 +244,15 @@ def menu_node(node):
 
 def main(args):
     if args[0] == "watch":
-        watch(host="--no-host" not in args[1:])
+        registration = ("silent" if "--silent" in args[1:] else
+                        "refuse" if "--refuse" in args[1:] else "answer")
+        watch(host="--no-host" not in args[1:], registration=registration)
+        return
+    if args[0] == "own":
+        own(args[1])
+        return
+    if args[0] == "flood":
+        print(json.dumps(flood(args[1], int(args[2]), int(args[3]), float(args[4]))))
         return
     if args[0] == "host":
         host()
@@ -193,19 +268,19 @@ def main(args):
         result = item_object(bus, args[1]).GetAll("org.kde.StatusNotifierItem",
                                                   dbus_interface=PROPERTIES)
     elif args[0] == "layout":
-        item = item_object(bus, args[1])
-        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
-        menu = bus.get_object(args[1].split("/", 1)[0], path)
-        revision, root = menu.GetLayout(0, -1, dbus.Array([], signature="s"),
-                                        dbus_interface="com.canonical.dbusmenu")
+        revision, root = menu_of(bus, args[1]).GetLayout(0, -1, dbus.Array([], signature="s"),
+                                                         dbus_interface="com.canonical.dbusmenu")
         result = menu_node(root)
     elif args[0] == "activate":
         item_object(bus, args[1]).Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
         result = None
+    elif args[0] == "group":
+        events = [(dbus.Int32(int(args[2])), "clicked", dbus.Int32(0, variant_level=1),
+                   dbus.UInt32(0)) for _ in range(int(args[3]))]
+        result = menu_of(bus, args[1]).EventGroup(
+            dbus.Array(events, signature="(isvu)"), dbus_interface="com.canonical.dbusmenu")
     elif args[0] == "click":
-        item = item_object(bus, args[1])
-        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES)
-        menu = bus.get_object(args[1].split("/", 1)[0], path)
+        menu = menu_of(bus, args[1])
         menu.Event(dbus.Int32(int(args[2])), "clicked", dbus.Int32(0, variant_level=1),
                    dbus.UInt32(int(time.time())), dbus_interface="com.canonical.dbusmenu")
         result = None
