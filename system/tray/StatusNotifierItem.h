@@ -1,11 +1,18 @@
 #pragma once
 
+#include "monitor/TrayRoute.h"
 #include "system/tray/DBusTrayTypes.h"
 
+#include <QAction>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <optional>
 
 class QIcon;
 class QMenu;
@@ -15,9 +22,11 @@ namespace kelvo {
 class DBusMenu;
 
 /// The icon as a StatusNotifierItem, for trays that speak D-Bus: its pictures,
-/// its tip and its menu (com.canonical.dbusmenu), under a bus name of its own.
-/// Published, it tells the tray of every change of picture or tip, and of
-/// nothing else; withdrawn, it gives the name up, and the tray drops it.
+/// its tip and its menu (com.canonical.dbusmenu). Published, it has a connection
+/// to the session bus of its own, whose unique name no other process can hold,
+/// registers with the watcher by its object path there, and tells the tray of
+/// every change of picture or tip, and of nothing else; withdrawn, it closes that
+/// connection, and every tray drops it.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -39,7 +48,9 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(kelvo::DBusToolTip ToolTip READ toolTip)
 
 public:
-    explicit StatusNotifierItem(QDBusConnection bus, QObject* parent = nullptr);
+    /// answerLimit: how long the watcher may take to answer the registration
+    /// before the item counts as overdue (the answer may still come).
+    explicit StatusNotifierItem(std::chrono::milliseconds answerLimit, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
     /// The picture: by name in the theme path, where a tray looks there, and
@@ -49,15 +60,19 @@ public:
     void setToolTip(const QString& text);
     void setMenu(QMenu& menu);
 
-    /// Takes the bus name and registers with the watcher of that unique name
-    /// (none: there is no watcher to register with).
+    /// Registers with the watcher of that unique name, unless the item has been
+    /// sent to it already.
     void publish(const QString& watcher);
-    /// Gives the bus name up.
+    /// Leaves the bus, and with it every tray.
     void withdraw();
-    bool published() const { return published_; }
-    /// The watcher the item is registered with; empty until it has answered.
-    const QString& registeredWith() const { return registeredWith_; }
-    /// "service/path", the address a watcher lists the item under.
+    /// The watcher left the bus: the item stays on it, under the same name, for
+    /// the next watcher.
+    void forgetWatcher();
+    /// Where the registration with the watcher of that unique name stands.
+    TrayFacts::Item registration(const QString& watcher) const;
+    /// Lets a watcher that refused the item be asked again.
+    void forgetRefusal();
+    /// "service/path", the address a watcher lists the item under, once it has.
     QString address() const;
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -83,20 +98,34 @@ signals:
     Q_SCRIPTABLE void NewToolTip();
     /// A click on the item (the tray's Activate).
     void activated();
-    /// The watcher took the item, or the item was withdrawn.
+    /// The tray asks for the menu at a place on the screen.
+    void menuAsked(QPoint at);
+    /// A click on an entry of the menu, once the tray has had its answer.
+    void menuClicked(QAction* entry);
+    /// The registration went on: answered, overdue, or withdrawn.
     void registrationChanged();
 
 private:
-    QDBusConnection bus_;
-    QString service_;
-    QMenu* menu_ = nullptr;
+    bool connectToBus();
+    void answered(const std::optional<QDBusError>& error);
+    void overdue();
+    void setState(TrayFacts::Item state);
+
+    std::optional<QDBusConnection> bus_;
+    QString connectionName_;
+    QTimer answerLimit_;
     DBusMenu* dbusMenu_ = nullptr;
     DBusImageList pictures_;
     QString iconName_;
     QString iconThemePath_;
     QString tip_;
-    bool published_ = false;
-    QString registeredWith_;
+    /// The watcher the item was last sent to, and how that went.
+    QString watcher_;
+    TrayFacts::Item state_ = TrayFacts::Item::Withdrawn;
+    // Answers to a registration that was withdrawn since are dropped.
+    quint64 attempt_ = 0;
+    /// The watcher whose silence or refusal was last told, so that it is told once.
+    QString told_;
 };
 
 } // namespace kelvo
