@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <limits>
+#include <utility>
 
 namespace kelvo {
 
@@ -18,6 +19,19 @@ const QString menuObjectPath = QStringLiteral("/MenuBar");
 // The registration stays open until the watcher answers or leaves the bus; how
 // long the tray waits for it before going on without is the time limit's to say.
 constexpr int untilAnswered = std::numeric_limits<int>::max();
+
+// A watcher that drops the item is given it again after this pause (GNOME's ends
+// what it had built for the item first), up to this many times in a row; an item
+// kept this long counts as kept.
+constexpr std::chrono::milliseconds registerAgainAfter(1000);
+constexpr int dropsInARow = 3;
+constexpr std::chrono::milliseconds kept(30000);
+// How long a refusal of an activation token waits: the shell's display server
+// has heard of the startup sequence by then.
+constexpr std::chrono::milliseconds tokenRefusalDelay(100);
+// How long the bus itself may take to answer the question that shows a refusal
+// has gone out.
+constexpr int busAnswerLimit = 1000;
 
 // Qt knows each connection of the process by a name of its own.
 QString nextConnectionName()
@@ -42,6 +56,9 @@ StatusNotifierItem::StatusNotifierItem(std::chrono::milliseconds answerLimit, QO
     answerLimit_.setSingleShot(true);
     answerLimit_.setInterval(answerLimit);
     connect(&answerLimit_, &QTimer::timeout, this, &StatusNotifierItem::overdue);
+    tokenDelay_.setSingleShot(true);
+    tokenDelay_.setInterval(tokenRefusalDelay);
+    connect(&tokenDelay_, &QTimer::timeout, this, &StatusNotifierItem::refuseToken);
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -90,10 +107,10 @@ void StatusNotifierItem::setToolTip(const QString& text)
         emit NewToolTip();
 }
 
-void StatusNotifierItem::setMenu(QMenu& menu)
+DBusMenu& StatusNotifierItem::setMenu(QMenu& menu)
 {
     dbusMenu_ = new DBusMenu(menu, this);
-    connect(dbusMenu_, &DBusMenu::clicked, this, &StatusNotifierItem::menuClicked);
+    return *dbusMenu_;
 }
 
 bool StatusNotifierItem::connectToBus()
@@ -129,6 +146,8 @@ void StatusNotifierItem::publish(const QString& watcher)
 {
     if (watcher.isEmpty() || (watcher == watcher_ && state_ != TrayFacts::Item::Withdrawn))
         return;
+    if (watcher != watcher_)
+        drops_ = 0;
     watcher_ = watcher;
     if (!connectToBus()) {
         setState(TrayFacts::Item::Refused);
@@ -157,6 +176,7 @@ void StatusNotifierItem::answered(const std::optional<QDBusError>& error)
 {
     answerLimit_.stop();
     if (!error) {
+        registeredFor_.start();
         setState(TrayFacts::Item::Registered);
         return;
     }
@@ -189,12 +209,100 @@ void StatusNotifierItem::forgetRefusal()
         state_ = TrayFacts::Item::Withdrawn;
 }
 
+void StatusNotifierItem::unregistered(const QString& watcher, const QString& id)
+{
+    if (state_ != TrayFacts::Item::Registered || watcher != watcher_ || !bus_)
+        return;
+    // Watchers list an item as "name/path", GNOME's as "name@path".
+    const QString name = bus_->baseService();
+    if (id != name + itemPath && id != name + QLatin1Char('@') + itemPath)
+        return;
+    if (registeredFor_.elapsed() >= kept.count())
+        drops_ = 0;
+    if (++drops_ > dropsInARow) {
+        qCWarning(lcTray) << "Der D-Bus-Infobereich nimmt das Symbol immer wieder heraus; es geht "
+                             "in den XEmbed-Infobereich, wo es einen gibt, bis sich der "
+                             "D-Bus-Infobereich ändert";
+        setState(TrayFacts::Item::Refused);
+        return;
+    }
+    qCDebug(lcTray) << "Der D-Bus-Infobereich hat das Symbol herausgenommen; es meldet sich neu an";
+    QTimer::singleShot(registerAgainAfter, this, [this, watcher, attempt = attempt_] {
+        if (attempt != attempt_ || state_ != TrayFacts::Item::Registered || watcher != watcher_)
+            return;
+        state_ = TrayFacts::Item::Withdrawn;
+        publish(watcher);
+    });
+}
+
+void StatusNotifierItem::ProvideXdgActivationToken(const QString&, const QDBusMessage& call)
+{
+    call.setDelayedReply(true);
+    // One refusal at a time; an older one goes at once.
+    refuseToken();
+    tokenRefusal_ = call.createErrorReply(QDBusError::UnknownMethod,
+                                          QStringLiteral("Aktivierungsmarken werden nicht "
+                                                         "angenommen"));
+    tokenDelay_.start();
+}
+
+void StatusNotifierItem::refuseToken()
+{
+    tokenDelay_.stop();
+    if (!tokenRefusal_)
+        return;
+    if (!bus_) {
+        tokenRefusal_.reset();
+        runAfterAnswers();
+        return;
+    }
+    const QDBusMessage refusal = *std::exchange(tokenRefusal_, std::nullopt);
+    if (!bus_->send(refusal)) {
+        qCDebug(lcTray) << "Die Absage an den Infobereich geht nicht hinaus:"
+                        << bus_->lastError().message();
+        runAfterAnswers();
+        return;
+    }
+    // Messages on one connection go out in their order: once the bus has answered
+    // a question sent after the refusal, the refusal is on its way to the tray.
+    refusing_ = true;
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* pending = new QDBusPendingCallWatcher(bus_->asyncCall(question, busAnswerLimit), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                refusing_ = false;
+                runAfterAnswers();
+            });
+}
+
+void StatusNotifierItem::afterAnswers(const std::function<void()>& action)
+{
+    afterAnswers_.push_back(action);
+    runAfterAnswers();
+}
+
+void StatusNotifierItem::runAfterAnswers()
+{
+    if (tokenRefusal_ || refusing_)
+        return;
+    for (const auto& action : std::exchange(afterAnswers_, {}))
+        action();
+}
+
 void StatusNotifierItem::withdraw()
 {
     forgetWatcher();
     if (bus_) {
+        // What the item owed the trays goes with its connection.
+        tokenDelay_.stop();
+        tokenRefusal_.reset();
+        refusing_ = false;
         bus_.reset();
         QDBusConnection::disconnectFromBus(connectionName_);
+        QTimer::singleShot(0, this, &StatusNotifierItem::runAfterAnswers);
     }
 }
 

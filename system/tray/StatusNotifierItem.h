@@ -3,16 +3,19 @@
 #include "monitor/TrayRoute.h"
 #include "system/tray/DBusTrayTypes.h"
 
-#include <QAction>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QIcon;
 class QMenu;
@@ -58,7 +61,8 @@ public:
     void setIcon(const QIcon& icon, const QString& name);
     void setIconThemePath(const QString& path);
     void setToolTip(const QString& text);
-    void setMenu(QMenu& menu);
+    /// The menu as the trays see it; its clicks are told by the object returned.
+    DBusMenu& setMenu(QMenu& menu);
 
     /// Registers with the watcher of that unique name, unless the item has been
     /// sent to it already.
@@ -72,6 +76,11 @@ public:
     TrayFacts::Item registration(const QString& watcher) const;
     /// Lets a watcher that refused the item be asked again.
     void forgetRefusal();
+    /// The watcher of that unique name says it dropped the item of this id: the
+    /// item registers again a moment later, unless the watcher drops it every time.
+    void unregistered(const QString& watcher, const QString& id);
+    /// Runs action once every answer the item still owes a tray has gone out.
+    void afterAnswers(const std::function<void()>& action);
     /// "service/path", the address a watcher lists the item under, once it has.
     QString address() const;
 
@@ -92,6 +101,13 @@ public:
 public slots:
     Q_SCRIPTABLE void Activate(int x, int y);
     Q_SCRIPTABLE void ContextMenu(int x, int y);
+    /// A tray offers a token to bring a window to the front with (a startup
+    /// notification id on X11). The program does not take it, and says so only
+    /// after a moment: a tray that made the token for a startup sequence (GNOME's)
+    /// ends that sequence on the refusal, and misses it when the refusal comes
+    /// sooner than its display server has heard of the sequence, which then
+    /// lives on for seconds at the shell's cost.
+    Q_SCRIPTABLE void ProvideXdgActivationToken(const QString& token, const QDBusMessage& call);
 
 signals:
     Q_SCRIPTABLE void NewIcon();
@@ -100,8 +116,6 @@ signals:
     void activated();
     /// The tray asks for the menu at a place on the screen.
     void menuAsked(QPoint at);
-    /// A click on an entry of the menu, once the tray has had its answer.
-    void menuClicked(QAction* entry);
     /// The registration went on: answered, overdue, or withdrawn.
     void registrationChanged();
 
@@ -110,6 +124,8 @@ private:
     void answered(const std::optional<QDBusError>& error);
     void overdue();
     void setState(TrayFacts::Item state);
+    void refuseToken();
+    void runAfterAnswers();
 
     std::optional<QDBusConnection> bus_;
     QString connectionName_;
@@ -126,6 +142,14 @@ private:
     quint64 attempt_ = 0;
     /// The watcher whose silence or refusal was last told, so that it is told once.
     QString told_;
+    /// How often the watcher dropped the item since it last kept it for a while.
+    int drops_ = 0;
+    QElapsedTimer registeredFor_;
+    QTimer tokenDelay_;
+    std::optional<QDBusMessage> tokenRefusal_;
+    /// Whether a refusal is on its way out.
+    bool refusing_ = false;
+    std::vector<std::function<void()>> afterAnswers_;
 };
 
 } // namespace kelvo

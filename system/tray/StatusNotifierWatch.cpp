@@ -41,6 +41,9 @@ StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, std::chrono::milli
                            bus_.connect(watcherService, watcherPath, watcherService,
                                         QStringLiteral("StatusNotifierHostUnregistered"), this,
                                         SLOT(hostUnregistered())) &&
+                           bus_.connect(watcherService, watcherPath, watcherService,
+                                        QStringLiteral("StatusNotifierItemUnregistered"), this,
+                                        SIGNAL(itemUnregistered(QString))) &&
                            // The bus daemon killed says nothing; the connection itself tells.
                            bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                                         QStringLiteral("org.freedesktop.DBus.Local"),

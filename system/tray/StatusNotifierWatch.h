@@ -33,6 +33,8 @@ public:
 
 signals:
     void changed();
+    /// The watcher dropped the item of this id.
+    void itemUnregistered(const QString& id);
 
 private slots:
     void hostRegistered();

@@ -1,6 +1,7 @@
 #include "system/tray/TrayIcon.h"
 
 #include "monitor/Tip.h"
+#include "system/tray/DBusMenu.h"
 #include "system/tray/GaugeIcon.h"
 #include "system/tray/GaugeIconTheme.h"
 #include "system/tray/StatusNotifierItem.h"
@@ -12,6 +13,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QStyleHints>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -54,6 +56,8 @@ TrayIcon::TrayIcon(QObject* parent)
         item_->forgetRefusal();
         route();
     });
+    connect(watch_, &StatusNotifierWatch::itemUnregistered, this,
+            [this](const QString& id) { item_->unregistered(watch_->watcher(), id); });
     // Queued: the item tells of its registration also while route() registers it.
     connect(item_, &StatusNotifierItem::registrationChanged, this, &TrayIcon::route,
             Qt::QueuedConnection);
@@ -64,11 +68,6 @@ TrayIcon::TrayIcon(QObject* parent)
             if (menu_ != nullptr)
                 menu_->popup(at);
         });
-    });
-    connect(item_, &StatusNotifierItem::menuClicked, this, [this](QAction* entry) {
-        // The default entry is what a click on the item carries out: one gesture rule.
-        const void* key = entry == menu_->defaultAction() ? static_cast<const void*>(menu_) : entry;
-        gesture(key, [entry] { entry->trigger(); });
     });
 }
 
@@ -103,7 +102,17 @@ void TrayIcon::setPicture(int level)
 void TrayIcon::setPopupMenu(QMenu* menu)
 {
     menu_ = menu;
-    item_->setMenu(*menu);
+    connect(&item_->setMenu(*menu), &DBusMenu::clicked, this, [this](QAction* entry) {
+        // The default entry is what a click on the item carries out: one gesture rule.
+        const void* key = entry == menu_->defaultAction() ? static_cast<const void*>(menu_) : entry;
+        // After what the tray is owed: "Ende" would take it with the program.
+        gesture(key, [this, entry = QPointer<QAction>(entry)] {
+            item_->afterAnswers([entry] {
+                if (entry)
+                    entry->trigger();
+            });
+        });
+    });
     if (xembed_)
         xembed_->setMenu(menu);
 }
