@@ -24,6 +24,11 @@ python3-dbus and python3-gi.
     sni.py group ITEM ID N     one event group of N clicks on the menu entry ID
     sni.py own NAME            takes the bus name NAME, prints "ready" and keeps it
                                until its parent process ends
+    sni.py drop ITEM [@]       has the watcher stand-in drop the item and say so, naming
+                               it "service/path" or, with @, "service@path" as GNOME does
+    sni.py token-click ITEM ID offers the item an activation token and at once clicks the
+                               menu entry ID, as GNOME's menu does; prints both answers
+                               (an error's name, or null) and their delays in seconds
 """
 
 import json
@@ -37,6 +42,8 @@ from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
 WATCHER = "org.kde.StatusNotifierWatcher"
+# The stand-in's own interface, for what a test makes it do.
+CONTROL = "org.kelvo.test.WatcherControl"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 ITEM_PATH = "/StatusNotifierItem"
 
@@ -98,6 +105,12 @@ class Watcher(dbus.service.Object):
         if item not in self.items:
             self.items.append(item)
             self.StatusNotifierItemRegistered(item)
+
+    @dbus.service.method(CONTROL, in_signature="ss")
+    def Drop(self, item, form):
+        if item in self.items:
+            self.items.remove(item)
+        self.StatusNotifierItemUnregistered(item.replace("/", "@/", 1) if form == "@" else item)
 
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierHost(self, service, sender):
@@ -214,6 +227,38 @@ def flood(item, ident, count, seconds):
     return time.monotonic() - begin
 
 
+def token_click(item, ident):
+    """ProvideXdgActivationToken and, without waiting for its answer, a click on a
+    menu entry; the answers (None, or an error's name) and when they came."""
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    menu = menu_of(bus, item)
+    loop = GLib.MainLoop()
+    begin = time.monotonic()
+    answers = {}
+
+    def answered(what):
+        def take(*args):
+            error = args[0] if args and isinstance(args[0], dbus.DBusException) else None
+            answers[what] = [error.get_dbus_name() if error else None,
+                             time.monotonic() - begin]
+            if len(answers) == 2:
+                loop.quit()
+        return take
+
+    # Both sent in this order, neither waiting for an introspection first.
+    service, path = item.split("/", 1)
+    bus.get_object(service, "/" + path, introspect=False).ProvideXdgActivationToken(
+        "gnome-shell/kelvo/1-0-test_TIME0", dbus_interface="org.kde.StatusNotifierItem",
+        signature="s", reply_handler=answered("token"), error_handler=answered("token"))
+    bus.get_object(service, menu.object_path, introspect=False).Event(
+        dbus.Int32(ident), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+        dbus_interface="com.canonical.dbusmenu", signature="isvu",
+        reply_handler=answered("click"), error_handler=answered("click"))
+    loop.run()
+    return answers
+
+
 def plain(value):
     """D-Bus values as JSON-ready Python values."""
     if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
@@ -257,6 +302,9 @@ def main(args):
     if args[0] == "host":
         host()
         return
+    if args[0] == "token-click":
+        print(json.dumps(token_click(args[1], int(args[2]))))
+        return
     bus = dbus.SessionBus()
     if args[0] == "items":
         watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
@@ -273,6 +321,10 @@ def main(args):
         result = menu_node(root)
     elif args[0] == "activate":
         item_object(bus, args[1]).Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+        result = None
+    elif args[0] == "drop":
+        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+        watcher.Drop(args[1], args[2] if len(args) > 2 else "/", dbus_interface=CONTROL)
         result = None
     elif args[0] == "group":
         events = [(dbus.Int32(int(args[2])), "clicked", dbus.Int32(0, variant_level=1),

@@ -1,8 +1,9 @@
 """The tray icon when the session bus or a tray that speaks D-Bus misbehaves: a
-watcher that hangs, one that never answers or refuses the item, the bus dying, a
-flood of menu clicks, the item's usual bus name taken by another process. Each
-runs on a private session bus with a watcher stand-in (sni.py) beside icewm's
-XEmbed tray, so that the icon always has a tray that answers."""
+watcher that hangs, one that never answers or refuses the item, one that drops
+it, the bus dying, a flood of menu clicks, the item's usual bus name taken by
+another process, an activation token offered with a click on "Ende". Each runs
+on a private session bus with a watcher stand-in (sni.py) beside icewm's XEmbed
+tray, so that the icon always has a tray that answers."""
 
 import json
 import os
@@ -190,6 +191,59 @@ class MenuFlood(BusTest):
               file=sys.stderr)
         self.assertEqual(state["toggles"] - toggles, 1)
         self.assertLess(longest, 5.0, "the tick stopped")
+
+
+class DroppedItem(BusTest):
+    """A watcher that drops the item, as GNOME's does when it fails to set up its
+    view of it, and lists it as "name@path" or "name/path"."""
+
+    def setUp(self):
+        super().setUp()
+        self.background(SNI + ["watch"])
+        self.kelvo = self.kelvo()
+        self.item = self.over_dbus(self.kelvo)
+
+    def drop(self, form):
+        self.sni("drop", self.item, form)
+        self.assertEqual(self.sni("items"), [])
+
+    def test_the_item_registers_again(self):
+        for form in ("@", "/"):
+            self.drop(form)
+            wait_for(lambda: self.sni("items") == [self.item], "the item registered again")
+        self.assertEqual(self.kelvo.state()["trayProtocol"], "dbus")
+
+    def test_a_watcher_that_drops_it_every_time_is_given_up(self):
+        for _ in range(3):
+            self.drop("/")
+            wait_for(lambda: self.sni("items") == [self.item], "the item registered again")
+        self.drop("/")
+        self.over_xembed(self.kelvo)
+        self.kelvo.wait_ticks(3)
+        self.assertEqual(self.sni("items"), [])
+        told = [line for line in self.stderr(self.kelvo).splitlines() if "immer wieder" in line]
+        self.assertEqual(len(told), 1, self.stderr(self.kelvo))
+
+
+class ActivationToken(BusTest):
+    """GNOME's menu offers the item an activation token and sends the click at once;
+    a refusal that comes too soon leaves the shell's startup sequence running."""
+
+    def test_the_token_is_refused_after_a_moment_and_ende_waits_for_the_refusal(self):
+        self.background(SNI + ["watch"])
+        kelvo = self.kelvo()
+        item = self.over_dbus(kelvo)
+        entries = self.sni("layout", item)["children"]
+        ende = next(e["id"] for e in entries if e["properties"].get("label") == "Ende")
+        answers = self.sni("token-click", item, ende)
+        print("token refused after %.3f s, click answered after %.3f s"
+              % (answers["token"][1], answers["click"][1]), file=sys.stderr)
+        self.assertEqual(answers["click"][0], None)
+        # Refused as a method the item does not have: GNOME then offers no more.
+        self.assertEqual(answers["token"][0], "org.freedesktop.DBus.Error.UnknownMethod")
+        self.assertGreaterEqual(answers["token"][1], 0.09)
+        self.assertEqual(kelvo.process.wait(WAIT), 0)
+        wait_for(lambda: self.sni("items") == [], "the item gone")
 
 
 class TakenBusName(BusTest):
