@@ -42,6 +42,9 @@ struct StateSnapshot {
     /// Whether the program is the active one (a window of its own has the
     /// keyboard focus), as the program itself sees it.
     bool active = false;
+    /// How often the window went from hidden to shown or back since the start,
+    /// counted from one line to the next.
+    long long toggles = 0;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order. Text

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -119,8 +120,19 @@ private:
 void writeStateAfterEachEvent(TForm1& form, const ErrorReport& report, const std::string& path)
 {
     // The path is taken byte for byte (a QString would lose what is not UTF-8).
-    auto write = [&form, &report, path] {
-        const std::string line = stateLine(snapshotOf(form, report)) + "\n";
+    // Shared by every copy of the writer below, each connected to its own signal.
+    struct Toggles {
+        bool shown;
+        long long count;
+    };
+    auto toggles = std::make_shared<Toggles>(Toggles{form.WindowVisible(), 0});
+    auto write = [&form, &report, path, toggles] {
+        StateSnapshot state = snapshotOf(form, report);
+        if (state.visible != toggles->shown)
+            ++toggles->count;
+        toggles->shown = state.visible;
+        state.toggles = toggles->count;
+        const std::string line = stateLine(state) + "\n";
         const std::string next = path + ".next";
         FileDescriptor file(::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (file.valid() &&

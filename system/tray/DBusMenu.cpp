@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace kelvo {
 
@@ -71,15 +72,24 @@ bool DBusMenu::click(int id, const QString& eventId)
     QAction* action = entry(id);
     if (action == nullptr)
         return false;
-    if (eventId == QLatin1String("clicked") && action->isEnabled() && !action->isSeparator()) {
-        // After the reply: "Ende" ends the program, and the tray must not wait
-        // for an answer that never comes.
-        QTimer::singleShot(0, action, [entry = QPointer<QAction>(action)] {
-            if (entry)
-                entry->trigger();
-        });
-    }
+    if (eventId != QLatin1String("clicked") || !action->isEnabled() || action->isSeparator() ||
+        clicked_.contains(action))
+        return true;
+    // After the reply: "Ende" ends the program, and the tray must not wait for an
+    // answer that never comes.
+    if (clicked_.isEmpty())
+        QTimer::singleShot(0, this, &DBusMenu::tell);
+    clicked_.append(action);
     return true;
+}
+
+void DBusMenu::tell()
+{
+    const QList<QPointer<QAction>> entries = std::exchange(clicked_, {});
+    for (const QPointer<QAction>& entry : entries) {
+        if (entry)
+            emit clicked(entry);
+    }
 }
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)

@@ -2,19 +2,22 @@
 
 #include "system/tray/DBusTrayTypes.h"
 
+#include <QAction>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
-class QAction;
 class QMenu;
 
 namespace kelvo {
 
 /// A menu shown by a tray over D-Bus (com.canonical.dbusmenu): the entries of a
 /// QMenu, numbered from 1 in their order, 0 being the menu itself. The tray asks
-/// for the layout and sends the clicks; a click carries out the entry's action
-/// once the reply has gone. The protocol knows no default entry, so the bold
-/// "Pegel-Blick" of the XEmbed tray's menu is a plain entry here.
+/// for the layout and sends the clicks; each is told once the reply has gone, and
+/// the clicks that came meanwhile (an event group among them) are told once an
+/// entry, whatever their number. The protocol knows no default entry, so the
+/// bold "Pegel-Blick" of the XEmbed tray's menu is a plain entry here.
 class DBusMenu : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -41,12 +44,19 @@ public slots:
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
+signals:
+    /// An entry was clicked; its action is the receiver's to carry out.
+    void clicked(QAction* entry);
+
 private:
     QAction* entry(int id) const;
     QVariantMap properties(int id, const QStringList& names) const;
     bool click(int id, const QString& eventId);
+    void tell();
 
     QMenu& menu_;
+    /// The entries clicked since the clicks were last told, each once.
+    QList<QPointer<QAction>> clicked_;
 };
 
 } // namespace kelvo

@@ -4,9 +4,11 @@
 #include "system/tray/TrayLog.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QMenu>
+#include <limits>
+#include <utility>
 
 namespace kelvo {
 
@@ -14,36 +16,54 @@ namespace {
 
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuObjectPath = QStringLiteral("/MenuBar");
+// The registration stays open until the watcher answers or leaves the bus; how
+// long the tray waits for it before going on without is the time limit's to say.
+constexpr int untilAnswered = std::numeric_limits<int>::max();
 
-// Each item of the process takes a bus name of its own, as the protocol asks.
-QString nextServiceName()
+// A watcher that drops the item is given it again after this pause (GNOME's ends
+// what it had built for the item first), up to this many times in a row; an item
+// kept this long counts as kept.
+constexpr std::chrono::milliseconds registerAgainAfter(1000);
+constexpr int dropsInARow = 3;
+constexpr std::chrono::milliseconds kept(30000);
+// How long a refusal of an activation token waits: the shell's display server
+// has heard of the startup sequence by then.
+constexpr std::chrono::milliseconds tokenRefusalDelay(100);
+// How long the bus itself may take to answer the question that shows a refusal
+// has gone out.
+constexpr int busAnswerLimit = 1000;
+
+// Qt knows each connection of the process by a name of its own.
+QString nextConnectionName()
 {
-    static int items = 0;
-    return QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
-        .arg(QCoreApplication::applicationPid())
-        .arg(++items);
+    static int connections = 0;
+    return QStringLiteral("kelvo-item-%1").arg(++connections);
+}
+
+// Errors that mean the watcher left the bus, which the watch tells of itself.
+bool watcherGone(const QDBusError& error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::ServiceUnknown ||
+           error.type() == QDBusError::Disconnected;
 }
 
 } // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), service_(nextServiceName())
+StatusNotifierItem::StatusNotifierItem(std::chrono::milliseconds answerLimit, QObject* parent)
+    : QObject(parent)
 {
     registerDBusTrayTypes();
-    if (bus_.isConnected() && !bus_.registerObject(itemPath, this,
-                                                   QDBusConnection::ExportScriptableSlots |
-                                                       QDBusConnection::ExportScriptableSignals |
-                                                       QDBusConnection::ExportAllProperties))
-        qCWarning(lcTray) << "Das Symbol kann sich nicht am Sitzungsbus anmelden:" << itemPath
-                          << "ist belegt";
+    answerLimit_.setSingleShot(true);
+    answerLimit_.setInterval(answerLimit);
+    connect(&answerLimit_, &QTimer::timeout, this, &StatusNotifierItem::overdue);
+    tokenDelay_.setSingleShot(true);
+    tokenDelay_.setInterval(tokenRefusalDelay);
+    connect(&tokenDelay_, &QTimer::timeout, this, &StatusNotifierItem::refuseToken);
 }
 
 StatusNotifierItem::~StatusNotifierItem()
 {
     withdraw();
-    bus_.unregisterObject(itemPath);
-    if (dbusMenu_ != nullptr)
-        bus_.unregisterObject(menuObjectPath);
 }
 
 QString StatusNotifierItem::id() const
@@ -58,14 +78,20 @@ QDBusObjectPath StatusNotifierItem::menuPath() const
 
 QString StatusNotifierItem::address() const
 {
-    return registeredWith_.isEmpty() ? QString() : service_ + itemPath;
+    return state_ == TrayFacts::Item::Registered && bus_ ? bus_->baseService() + itemPath
+                                                         : QString();
+}
+
+TrayFacts::Item StatusNotifierItem::registration(const QString& watcher) const
+{
+    return watcher == watcher_ ? state_ : TrayFacts::Item::Withdrawn;
 }
 
 void StatusNotifierItem::setIcon(const QIcon& icon, const QString& name)
 {
     pictures_ = dbusImages(icon);
     iconName_ = name;
-    if (published_)
+    if (bus_)
         emit NewIcon();
 }
 
@@ -77,61 +103,222 @@ void StatusNotifierItem::setIconThemePath(const QString& path)
 void StatusNotifierItem::setToolTip(const QString& text)
 {
     tip_ = text;
-    if (published_)
+    if (bus_)
         emit NewToolTip();
 }
 
-void StatusNotifierItem::setMenu(QMenu& menu)
+DBusMenu& StatusNotifierItem::setMenu(QMenu& menu)
 {
-    menu_ = &menu;
     dbusMenu_ = new DBusMenu(menu, this);
-    if (bus_.isConnected() && !bus_.registerObject(menuObjectPath, dbusMenu_,
-                                                   QDBusConnection::ExportAllSlots |
-                                                       QDBusConnection::ExportAllProperties))
+    return *dbusMenu_;
+}
+
+bool StatusNotifierItem::connectToBus()
+{
+    if (bus_)
+        return true;
+    connectionName_ = nextConnectionName();
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+    if (!bus.isConnected()) {
+        qCWarning(lcTray).noquote()
+            << "Das Symbol bekommt keinen Namen am Sitzungsbus:" << bus.lastError().message();
+        QDBusConnection::disconnectFromBus(connectionName_);
+        return false;
+    }
+    // Everything a tray asks for is there before the watcher names the item.
+    if (!bus.registerObject(itemPath, this,
+                            QDBusConnection::ExportScriptableSlots |
+                                QDBusConnection::ExportScriptableSignals |
+                                QDBusConnection::ExportAllProperties))
+        qCWarning(lcTray) << "Das Symbol kann sich nicht am Sitzungsbus anmelden:" << itemPath
+                          << "ist belegt";
+    if (dbusMenu_ != nullptr &&
+        !bus.registerObject(menuObjectPath, dbusMenu_,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
         qCWarning(lcTray) << "Das Menü des Symbols kann sich nicht am Sitzungsbus anmelden:"
                           << menuObjectPath << "ist belegt";
+    bus_ = bus;
+    return true;
 }
 
 void StatusNotifierItem::publish(const QString& watcher)
 {
-    if (!published_) {
-        published_ = bus_.registerService(service_);
-        if (!published_)
-            qCWarning(lcTray).noquote()
-                << "Der Busname" << service_ << "ist nicht zu haben:" << bus_.lastError().message();
-    }
-    if (watcher.isEmpty() && !registeredWith_.isEmpty()) {
-        registeredWith_.clear();
-        emit registrationChanged();
-    }
-    if (!published_ || watcher.isEmpty())
+    if (watcher.isEmpty() || (watcher == watcher_ && state_ != TrayFacts::Item::Withdrawn))
         return;
+    if (watcher != watcher_)
+        drops_ = 0;
+    watcher_ = watcher;
+    if (!connectToBus()) {
+        setState(TrayFacts::Item::Refused);
+        return;
+    }
     QDBusMessage registration =
         QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
                                        QStringLiteral("org.kde.StatusNotifierWatcher"),
                                        QStringLiteral("RegisterStatusNotifierItem"));
-    registration << service_;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(registration), this);
+    // By its path: the watcher takes the unique name of the connection it came on.
+    registration << itemPath;
+    const quint64 attempt = ++attempt_;
+    auto* pending = new QDBusPendingCallWatcher(bus_->asyncCall(registration, untilAnswered), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher](QDBusPendingCallWatcher* answer) {
+            [this, attempt](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
-                if (answer->isError()) {
-                    qCWarning(lcTray).noquote() << "Der Infobereich nimmt das Symbol nicht an:"
-                                                << answer->error().message();
-                } else if (published_) {
-                    registeredWith_ = watcher;
-                    emit registrationChanged();
-                }
+                if (attempt == attempt_)
+                    answered(answer->isError() ? std::optional<QDBusError>(answer->error())
+                                               : std::nullopt);
             });
+    answerLimit_.start();
+    setState(TrayFacts::Item::Registering);
+}
+
+void StatusNotifierItem::answered(const std::optional<QDBusError>& error)
+{
+    answerLimit_.stop();
+    if (!error) {
+        registeredFor_.start();
+        setState(TrayFacts::Item::Registered);
+        return;
+    }
+    if (watcherGone(*error)) {
+        qCDebug(lcTray).noquote() << "Der Infobereich ist fort:" << error->message();
+    } else if (told_ != watcher_) {
+        told_ = watcher_;
+        qCWarning(lcTray).noquote()
+            << "Der D-Bus-Infobereich nimmt das Symbol nicht an:" << error->message();
+    }
+    setState(TrayFacts::Item::Refused);
+}
+
+void StatusNotifierItem::overdue()
+{
+    if (state_ != TrayFacts::Item::Registering)
+        return;
+    if (told_ != watcher_) {
+        told_ = watcher_;
+        qCWarning(lcTray) << "Der D-Bus-Infobereich antwortet nicht auf die Anmeldung des Symbols; "
+                             "bis er antwortet, geht das Symbol in den XEmbed-Infobereich, wo es "
+                             "einen gibt";
+    }
+    setState(TrayFacts::Item::Overdue);
+}
+
+void StatusNotifierItem::forgetRefusal()
+{
+    if (state_ == TrayFacts::Item::Refused)
+        state_ = TrayFacts::Item::Withdrawn;
+}
+
+void StatusNotifierItem::unregistered(const QString& watcher, const QString& id)
+{
+    if (state_ != TrayFacts::Item::Registered || watcher != watcher_ || !bus_)
+        return;
+    // Watchers list an item as "name/path", GNOME's as "name@path".
+    const QString name = bus_->baseService();
+    if (id != name + itemPath && id != name + QLatin1Char('@') + itemPath)
+        return;
+    if (registeredFor_.elapsed() >= kept.count())
+        drops_ = 0;
+    if (++drops_ > dropsInARow) {
+        qCWarning(lcTray) << "Der D-Bus-Infobereich nimmt das Symbol immer wieder heraus; es geht "
+                             "in den XEmbed-Infobereich, wo es einen gibt, bis sich der "
+                             "D-Bus-Infobereich ändert";
+        setState(TrayFacts::Item::Refused);
+        return;
+    }
+    qCDebug(lcTray) << "Der D-Bus-Infobereich hat das Symbol herausgenommen; es meldet sich neu an";
+    QTimer::singleShot(registerAgainAfter, this, [this, watcher, attempt = attempt_] {
+        if (attempt != attempt_ || state_ != TrayFacts::Item::Registered || watcher != watcher_)
+            return;
+        state_ = TrayFacts::Item::Withdrawn;
+        publish(watcher);
+    });
+}
+
+void StatusNotifierItem::ProvideXdgActivationToken(const QString&, const QDBusMessage& call)
+{
+    call.setDelayedReply(true);
+    // One refusal at a time; an older one goes at once.
+    refuseToken();
+    tokenRefusal_ = call.createErrorReply(QDBusError::UnknownMethod,
+                                          QStringLiteral("Aktivierungsmarken werden nicht "
+                                                         "angenommen"));
+    tokenDelay_.start();
+}
+
+void StatusNotifierItem::refuseToken()
+{
+    tokenDelay_.stop();
+    if (!tokenRefusal_)
+        return;
+    if (!bus_) {
+        tokenRefusal_.reset();
+        runAfterAnswers();
+        return;
+    }
+    const QDBusMessage refusal = *std::exchange(tokenRefusal_, std::nullopt);
+    if (!bus_->send(refusal)) {
+        qCDebug(lcTray) << "Die Absage an den Infobereich geht nicht hinaus:"
+                        << bus_->lastError().message();
+        runAfterAnswers();
+        return;
+    }
+    // Messages on one connection go out in their order: once the bus has answered
+    // a question sent after the refusal, the refusal is on its way to the tray.
+    refusing_ = true;
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    auto* pending = new QDBusPendingCallWatcher(bus_->asyncCall(question, busAnswerLimit), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                refusing_ = false;
+                runAfterAnswers();
+            });
+}
+
+void StatusNotifierItem::afterAnswers(const std::function<void()>& action)
+{
+    afterAnswers_.push_back(action);
+    runAfterAnswers();
+}
+
+void StatusNotifierItem::runAfterAnswers()
+{
+    if (tokenRefusal_ || refusing_)
+        return;
+    for (const auto& action : std::exchange(afterAnswers_, {}))
+        action();
 }
 
 void StatusNotifierItem::withdraw()
 {
-    if (!published_)
+    forgetWatcher();
+    if (bus_) {
+        // What the item owed the trays goes with its connection.
+        tokenDelay_.stop();
+        tokenRefusal_.reset();
+        refusing_ = false;
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(connectionName_);
+        QTimer::singleShot(0, this, &StatusNotifierItem::runAfterAnswers);
+    }
+}
+
+void StatusNotifierItem::forgetWatcher()
+{
+    answerLimit_.stop();
+    ++attempt_;
+    watcher_.clear();
+    setState(TrayFacts::Item::Withdrawn);
+}
+
+void StatusNotifierItem::setState(TrayFacts::Item state)
+{
+    if (state == state_)
         return;
-    bus_.unregisterService(service_);
-    published_ = false;
-    registeredWith_.clear();
+    state_ = state;
     emit registrationChanged();
 }
 
@@ -142,8 +329,7 @@ void StatusNotifierItem::Activate(int, int)
 
 void StatusNotifierItem::ContextMenu(int x, int y)
 {
-    if (menu_ != nullptr)
-        menu_->popup(QPoint(x, y));
+    emit menuAsked(QPoint(x, y));
 }
 
 } // namespace kelvo

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "monitor/TrayRoute.h"
 #include "system/tray/DBusTrayTypes.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QIcon;
 class QMenu;
@@ -15,9 +25,11 @@ namespace kelvo {
 class DBusMenu;
 
 /// The icon as a StatusNotifierItem, for trays that speak D-Bus: its pictures,
-/// its tip and its menu (com.canonical.dbusmenu), under a bus name of its own.
-/// Published, it tells the tray of every change of picture or tip, and of
-/// nothing else; withdrawn, it gives the name up, and the tray drops it.
+/// its tip and its menu (com.canonical.dbusmenu). Published, it has a connection
+/// to the session bus of its own, whose unique name no other process can hold,
+/// registers with the watcher by its object path there, and tells the tray of
+/// every change of picture or tip, and of nothing else; withdrawn, it closes that
+/// connection, and every tray drops it.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -39,7 +51,9 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(kelvo::DBusToolTip ToolTip READ toolTip)
 
 public:
-    explicit StatusNotifierItem(QDBusConnection bus, QObject* parent = nullptr);
+    /// answerLimit: how long the watcher may take to answer the registration
+    /// before the item counts as overdue (the answer may still come).
+    explicit StatusNotifierItem(std::chrono::milliseconds answerLimit, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
     /// The picture: by name in the theme path, where a tray looks there, and
@@ -47,17 +61,27 @@ public:
     void setIcon(const QIcon& icon, const QString& name);
     void setIconThemePath(const QString& path);
     void setToolTip(const QString& text);
-    void setMenu(QMenu& menu);
+    /// The menu as the trays see it; its clicks are told by the object returned.
+    DBusMenu& setMenu(QMenu& menu);
 
-    /// Takes the bus name and registers with the watcher of that unique name
-    /// (none: there is no watcher to register with).
+    /// Registers with the watcher of that unique name, unless the item has been
+    /// sent to it already.
     void publish(const QString& watcher);
-    /// Gives the bus name up.
+    /// Leaves the bus, and with it every tray.
     void withdraw();
-    bool published() const { return published_; }
-    /// The watcher the item is registered with; empty until it has answered.
-    const QString& registeredWith() const { return registeredWith_; }
-    /// "service/path", the address a watcher lists the item under.
+    /// The watcher left the bus: the item stays on it, under the same name, for
+    /// the next watcher.
+    void forgetWatcher();
+    /// Where the registration with the watcher of that unique name stands.
+    TrayFacts::Item registration(const QString& watcher) const;
+    /// Lets a watcher that refused the item be asked again.
+    void forgetRefusal();
+    /// The watcher of that unique name says it dropped the item of this id: the
+    /// item registers again a moment later, unless the watcher drops it every time.
+    void unregistered(const QString& watcher, const QString& id);
+    /// Runs action once every answer the item still owes a tray has gone out.
+    void afterAnswers(const std::function<void()>& action);
+    /// "service/path", the address a watcher lists the item under, once it has.
     QString address() const;
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -77,26 +101,55 @@ public:
 public slots:
     Q_SCRIPTABLE void Activate(int x, int y);
     Q_SCRIPTABLE void ContextMenu(int x, int y);
+    /// A tray offers a token to bring a window to the front with (a startup
+    /// notification id on X11). The program does not take it, and says so only
+    /// after a moment: a tray that made the token for a startup sequence (GNOME's)
+    /// ends that sequence on the refusal, and misses it when the refusal comes
+    /// sooner than its display server has heard of the sequence, which then
+    /// lives on for seconds at the shell's cost.
+    Q_SCRIPTABLE void ProvideXdgActivationToken(const QString& token, const QDBusMessage& call);
 
 signals:
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewToolTip();
     /// A click on the item (the tray's Activate).
     void activated();
-    /// The watcher took the item, or the item was withdrawn.
+    /// The tray asks for the menu at a place on the screen.
+    void menuAsked(QPoint at);
+    /// The registration went on: answered, overdue, or withdrawn.
     void registrationChanged();
 
 private:
-    QDBusConnection bus_;
-    QString service_;
-    QMenu* menu_ = nullptr;
+    bool connectToBus();
+    void answered(const std::optional<QDBusError>& error);
+    void overdue();
+    void setState(TrayFacts::Item state);
+    void refuseToken();
+    void runAfterAnswers();
+
+    std::optional<QDBusConnection> bus_;
+    QString connectionName_;
+    QTimer answerLimit_;
     DBusMenu* dbusMenu_ = nullptr;
     DBusImageList pictures_;
     QString iconName_;
     QString iconThemePath_;
     QString tip_;
-    bool published_ = false;
-    QString registeredWith_;
+    /// The watcher the item was last sent to, and how that went.
+    QString watcher_;
+    TrayFacts::Item state_ = TrayFacts::Item::Withdrawn;
+    // Answers to a registration that was withdrawn since are dropped.
+    quint64 attempt_ = 0;
+    /// The watcher whose silence or refusal was last told, so that it is told once.
+    QString told_;
+    /// How often the watcher dropped the item since it last kept it for a while.
+    int drops_ = 0;
+    QElapsedTimer registeredFor_;
+    QTimer tokenDelay_;
+    std::optional<QDBusMessage> tokenRefusal_;
+    /// Whether a refusal is on its way out.
+    bool refusing_ = false;
+    std::vector<std::function<void()>> afterAnswers_;
 };
 
 } // namespace kelvo

@@ -1,9 +1,11 @@
 #include "system/tray/StatusNotifierWatch.h"
 
+#include "system/tray/TrayLog.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <limits>
 
 namespace kelvo {
 
@@ -11,93 +13,139 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+// The question stays open until the watcher answers or leaves the bus; how long
+// the program waits for it before going on without is the time limit's to say.
+constexpr int untilAnswered = std::numeric_limits<int>::max();
 
 } // namespace
 
-StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, QObject* parent)
+StatusNotifierWatch::StatusNotifierWatch(QDBusConnection bus, std::chrono::milliseconds answerLimit,
+                                         QObject* parent)
     : QObject(parent), bus_(std::move(bus)),
       owners_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    answerLimit_.setSingleShot(true);
+    answerLimit_.setInterval(answerLimit);
+    connect(&answerLimit_, &QTimer::timeout, this, &StatusNotifierWatch::overdue);
     if (!bus_.isConnected()) {
-        known_ = true;
+        qCDebug(lcTray) << "Kein Sitzungsbus:" << bus_.lastError().message();
+        lost_ = true;
+        state_ = TrayFacts::Watcher::None;
         return;
     }
     connect(&owners_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &StatusNotifierWatch::ownerChanged);
-    bus_.connect(watcherService, watcherPath, watcherService,
-                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
-    bus_.connect(watcherService, watcherPath, watcherService,
-                 QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(hostUnregistered()));
+    const bool following = bus_.connect(watcherService, watcherPath, watcherService,
+                                        QStringLiteral("StatusNotifierHostRegistered"), this,
+                                        SLOT(hostRegistered())) &&
+                           bus_.connect(watcherService, watcherPath, watcherService,
+                                        QStringLiteral("StatusNotifierHostUnregistered"), this,
+                                        SLOT(hostUnregistered())) &&
+                           bus_.connect(watcherService, watcherPath, watcherService,
+                                        QStringLiteral("StatusNotifierItemUnregistered"), this,
+                                        SIGNAL(itemUnregistered(QString))) &&
+                           // The bus daemon killed says nothing; the connection itself tells.
+                           bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                                        QStringLiteral("org.freedesktop.DBus.Local"),
+                                        QStringLiteral("Disconnected"), this, SLOT(busLost()));
+    if (!following)
+        qCWarning(lcTray).noquote() << "Der Infobereich am Sitzungsbus ist nicht zu verfolgen:"
+                                    << bus_.lastError().message();
     ask();
 }
 
-QDBusMessage StatusNotifierWatch::hostQuestion() const
+void StatusNotifierWatch::set(TrayFacts::Watcher state, const QString& watcher)
+{
+    if (state == state_ && watcher == watcher_)
+        return;
+    state_ = state;
+    watcher_ = watcher;
+    emit changed();
+}
+
+void StatusNotifierWatch::ask()
 {
     QDBusMessage question = QDBusMessage::createMethodCall(
         watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     question << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    return question;
-}
-
-bool StatusNotifierWatch::take(const QDBusMessage& reply)
-{
-    const QString watcher =
-        reply.type() == QDBusMessage::ReplyMessage ? reply.service() : QString();
-    const bool host = !watcher.isEmpty() && !reply.arguments().isEmpty() &&
-                      reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-    const bool changed = !known_ || watcher != watcher_ || host != host_;
-    known_ = true;
-    watcher_ = watcher;
-    host_ = host;
-    return changed;
-}
-
-void StatusNotifierWatch::ask()
-{
-    const quint64 question = ++asked_;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(hostQuestion()), this);
+    const quint64 asked = ++asked_;
+    answered_ = false;
+    answerLimit_.start();
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(question, untilAnswered), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this, question](QDBusPendingCallWatcher* answer) {
+            [this, asked](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
-                if (question == asked_ && take(answer->reply()))
-                    emit changed();
+                if (asked == asked_ && !lost_)
+                    take(answer->reply());
             });
 }
 
-bool StatusNotifierWatch::askHostNow()
+void StatusNotifierWatch::take(const QDBusMessage& reply)
 {
-    if (!bus_.isConnected())
-        return false;
-    ++asked_;
-    take(bus_.call(hostQuestion(), QDBus::Block, 1000));
-    return host_;
+    answered_ = true;
+    answerLimit_.stop();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // No owner of the name, or it left without an answer; the owner's
+        // change, if any, comes as a signal of its own.
+        qCDebug(lcTray) << "Kein StatusNotifierWatcher:" << reply.errorMessage();
+        set(TrayFacts::Watcher::None, QString());
+        return;
+    }
+    const bool host = !reply.arguments().isEmpty() &&
+                      reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    set(host ? TrayFacts::Watcher::WithHost : TrayFacts::Watcher::WithoutHost, reply.service());
+}
+
+void StatusNotifierWatch::overdue()
+{
+    if (answered_ || lost_ || state_ != TrayFacts::Watcher::Asking)
+        return;
+    qCWarning(lcTray) << "Der D-Bus-Infobereich (org.kde.StatusNotifierWatcher) antwortet nicht; "
+                         "bis er antwortet, geht das Symbol in den XEmbed-Infobereich, wo es "
+                         "einen gibt";
+    set(TrayFacts::Watcher::Silent, QString());
 }
 
 void StatusNotifierWatch::ownerChanged(const QString&, const QString&, const QString& newOwner)
 {
-    if (!newOwner.isEmpty()) {
-        // A new or restarted watcher: whether it has a host yet is asked first.
-        ask();
+    if (lost_)
+        return;
+    if (newOwner.isEmpty()) {
+        ++asked_;
+        answered_ = true;
+        answerLimit_.stop();
+        set(TrayFacts::Watcher::None, QString());
         return;
     }
-    ++asked_;
-    if (take(QDBusMessage()))
-        emit changed();
+    // A new or restarted watcher: whether it has a host yet is asked first.
+    set(TrayFacts::Watcher::Asking, QString());
+    ask();
 }
 
 void StatusNotifierWatch::hostRegistered()
 {
-    if (!host_ && !watcher_.isEmpty()) {
-        host_ = true;
-        emit changed();
-    }
+    if (state_ == TrayFacts::Watcher::WithoutHost)
+        set(TrayFacts::Watcher::WithHost, watcher_);
 }
 
 void StatusNotifierWatch::hostUnregistered()
 {
     // Another host may still be there.
-    ask();
+    if (!lost_)
+        ask();
+}
+
+void StatusNotifierWatch::busLost()
+{
+    if (lost_)
+        return;
+    lost_ = true;
+    ++asked_;
+    answerLimit_.stop();
+    qCWarning(lcTray) << "Die Verbindung zum Sitzungsbus ist abgerissen; das Symbol geht in den "
+                         "XEmbed-Infobereich, wo es einen gibt";
+    set(TrayFacts::Watcher::None, QString());
 }
 
 } // namespace kelvo

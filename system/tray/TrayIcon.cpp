@@ -1,31 +1,74 @@
 #include "system/tray/TrayIcon.h"
 
 #include "monitor/Tip.h"
+#include "system/tray/DBusMenu.h"
 #include "system/tray/GaugeIcon.h"
 #include "system/tray/GaugeIconTheme.h"
 #include "system/tray/StatusNotifierItem.h"
 #include "system/tray/StatusNotifierWatch.h"
+#include "system/tray/XEmbedIcon.h"
+#include "system/tray/XEmbedTray.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QStyleHints>
-#include <QToolTip>
 #include <QtGui/qguiapplication_platform.h>
 
 namespace kelvo {
 
+namespace {
+
+// How long a tray that speaks D-Bus may take to answer before the icon goes on
+// without it: long enough for a panel busy at login, short enough that the
+// icon is not missing for long where the panel hangs.
+constexpr std::chrono::milliseconds answerLimit(3000);
+
+// The key of the gesture rule for a tray's request for the menu.
+const char menuRequest = 0;
+
+bool onX11()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // The offscreen platform answers as an X11 one but has no connection.
+    return x11 != nullptr && x11->connection() != nullptr;
+}
+
+} // namespace
+
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent), watch_(new StatusNotifierWatch(QDBusConnection::sessionBus(), this)),
-      item_(new StatusNotifierItem(QDBusConnection::sessionBus(), this)),
-      xembedPossible_(qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr),
-      gate_(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()))
+    : QObject(parent),
+      watch_(new StatusNotifierWatch(QDBusConnection::sessionBus(), answerLimit, this)),
+      item_(new StatusNotifierItem(answerLimit, this)),
+      doubleClick_(QGuiApplication::styleHints()->mouseDoubleClickInterval())
 {
     clock_.start();
-    connect(watch_, &StatusNotifierWatch::changed, this, &TrayIcon::route);
-    connect(item_, &StatusNotifierItem::registrationChanged, this, &TrayIcon::trayChanged);
-    connect(item_, &StatusNotifierItem::activated, this, &TrayIcon::activatedOverDBus);
+    if (onX11()) {
+        xembedTray_ = new XEmbedTray(this);
+        xembed_ = std::make_unique<XEmbedIcon>(*xembedTray_);
+        connect(xembedTray_, &XEmbedTray::changed, this, &TrayIcon::route);
+        connect(xembed_.get(), &XEmbedIcon::doubleClicked, this, &TrayIcon::carryOutDefault);
+    }
+    connect(watch_, &StatusNotifierWatch::changed, this, [this] {
+        // A watcher that refused the item may take it now it has changed.
+        item_->forgetRefusal();
+        route();
+    });
+    connect(watch_, &StatusNotifierWatch::itemUnregistered, this,
+            [this](const QString& id) { item_->unregistered(watch_->watcher(), id); });
+    // Queued: the item tells of its registration also while route() registers it.
+    connect(item_, &StatusNotifierItem::registrationChanged, this, &TrayIcon::route,
+            Qt::QueuedConnection);
+    connect(item_, &StatusNotifierItem::activated, this,
+            [this] { gesture(menu_, [this] { carryOutDefault(); }); });
+    connect(item_, &StatusNotifierItem::menuAsked, this, [this](QPoint at) {
+        gesture(&menuRequest, [this, at] {
+            if (menu_ != nullptr)
+                menu_->popup(at);
+        });
+    });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -40,21 +83,9 @@ void TrayIcon::setHint(const std::string& hint)
         const auto shown = shownTip(hint_);
         shownTip_ = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
         item_->setToolTip(shownTip_);
-        if (xembed_) {
-            // A tip already on screen keeps its text; it is given the new one in place.
-            if (QToolTip::isVisible() && QToolTip::text() == xembed_->toolTip())
-                QToolTip::showText(tipAt_, shownTip_);
-            xembed_->setToolTip(shownTip_);
-        }
+        if (xembed_)
+            xembed_->setTip(shownTip_);
     }
-}
-
-bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
-{
-    // On an XEmbed tray the icon's tip is opened where this event says.
-    if (watched == xembed_.get() && event->type() == QEvent::ToolTip)
-        tipAt_ = static_cast<QHelpEvent*>(event)->globalPos();
-    return QObject::eventFilter(watched, event);
 }
 
 void TrayIcon::setPicture(int level)
@@ -68,15 +99,25 @@ void TrayIcon::setPicture(int level)
         item_->setIconThemePath(iconTheme_->checkedPath());
     item_->setIcon(pictures[static_cast<size_t>(level)], GaugeIconTheme::iconName(level));
     if (xembed_)
-        xembed_->setIcon(pictures[static_cast<size_t>(level)]);
+        xembed_->setPicture(pictures[static_cast<size_t>(level)]);
 }
 
 void TrayIcon::setPopupMenu(QMenu* menu)
 {
     menu_ = menu;
-    item_->setMenu(*menu);
+    connect(&item_->setMenu(*menu), &DBusMenu::clicked, this, [this](QAction* entry) {
+        // The default entry is what a click on the item carries out: one gesture rule.
+        const void* key = entry == menu_->defaultAction() ? static_cast<const void*>(menu_) : entry;
+        // After what the tray is owed: "Ende" would take it with the program.
+        gesture(key, [this, entry = QPointer<QAction>(entry)] {
+            item_->afterAnswers([entry] {
+                if (entry)
+                    entry->trigger();
+            });
+        });
+    });
     if (xembed_)
-        xembed_->setContextMenu(menu);
+        xembed_->setMenu(menu);
 }
 
 void TrayIcon::show()
@@ -85,21 +126,31 @@ void TrayIcon::show()
     route();
 }
 
-bool TrayIcon::dbusTrayPresent() const
+std::optional<bool> TrayIcon::trayPresent() const
 {
-    return watch_->hostPresent();
+    if (route_ == TrayRoute::Undecided || (xembedTray_ != nullptr && !xembedTray_->known()))
+        return std::nullopt;
+    const bool dbus = watch_->state() == TrayFacts::Watcher::WithHost &&
+                      item_->registration(watch_->watcher()) == TrayFacts::Item::Registered;
+    return dbus || (xembedTray_ != nullptr && xembedTray_->manager() != 0);
 }
 
 std::string TrayIcon::protocol() const
 {
-    if (!shown_ || !watch_->known())
-        return {};
-    return viaDBus_ ? "dbus" : "xembed";
+    switch (route_) {
+    case TrayRoute::DBus:
+        return "dbus";
+    case TrayRoute::XEmbed:
+        return "xembed";
+    case TrayRoute::Undecided:
+        break;
+    }
+    return {};
 }
 
 QRect TrayIcon::xembedGeometry() const
 {
-    return xembed_ && xembed_->isVisible() ? xembed_->geometry() : QRect();
+    return xembed_ ? xembed_->trayGeometry() : QRect();
 }
 
 std::string TrayIcon::itemAddress() const
@@ -109,58 +160,42 @@ std::string TrayIcon::itemAddress() const
 
 void TrayIcon::route()
 {
-    if (!shown_ || !watch_->known())
+    if (!shown_)
         return;
-    bool viaDBus = watch_->hostPresent() || !xembedPossible_;
-    // Qt decides once, at its first tray icon, whether its icons go over D-Bus
-    // (when a tray that speaks it is there) and keeps to that. Its icon is made
-    // for XEmbed only, so it is made only when the watcher, asked right then,
-    // has no tray either; Qt's look comes a moment later.
-    if (!viaDBus && !xembed_)
-        viaDBus = watch_->askHostNow();
-    viaDBus_ = viaDBus;
-    if (viaDBus) {
-        if (!iconTheme_) {
+    const TrayFacts facts{watch_->state(), item_->registration(watch_->watcher()),
+                          xembedTray_ != nullptr};
+    const TrayDecision decision = decideTray(facts, route_);
+    if (decision.publish) {
+        if (!iconTheme_)
             iconTheme_ = std::make_unique<GaugeIconTheme>(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-            item_->setIconThemePath(iconTheme_->path());
-        }
-        if (xembed_)
-            xembed_->hide();
-        if (!item_->published() || item_->registeredWith() != watch_->watcher())
-            item_->publish(watch_->watcher());
-    } else {
+        // A tray that takes the item anew reads the theme anew: it must be whole.
+        item_->setIconThemePath(iconTheme_->checkedPath());
+        item_->publish(watch_->watcher());
+    } else if (facts.item != TrayFacts::Item::Withdrawn) {
+        // The watcher lists the item (or may): leaving the bus takes it off.
         item_->withdraw();
-        showOverXEmbed();
+    } else if (facts.watcher != TrayFacts::Watcher::Asking) {
+        // Nothing lists the item; a watcher that takes it later gets it under the
+        // same name.
+        item_->forgetWatcher();
+    }
+    route_ = decision.route;
+    if (xembed_) {
+        if (route_ == TrayRoute::XEmbed)
+            xembed_->dock();
+        else
+            xembed_->undock();
     }
     emit trayChanged();
 }
 
-void TrayIcon::showOverXEmbed()
+void TrayIcon::gesture(const void* key, const std::function<void()>& action)
 {
-    if (!xembed_) {
-        xembed_ = std::make_unique<QSystemTrayIcon>();
-        if (picture_ >= 0)
-            xembed_->setIcon(gaugeIcons()[static_cast<size_t>(picture_)]);
-        xembed_->setToolTip(shownTip_);
-        xembed_->setContextMenu(menu_);
-        connect(xembed_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::activatedOverXEmbed);
-        xembed_->installEventFilter(this);
-    }
-    xembed_->show();
-}
-
-void TrayIcon::activatedOverXEmbed(QSystemTrayIcon::ActivationReason reason)
-{
-    if (reason == QSystemTrayIcon::DoubleClick)
-        carryOutDefault();
-}
-
-void TrayIcon::activatedOverDBus()
-{
-    if (!gate_.take(std::chrono::milliseconds(clock_.elapsed())))
+    auto& gate = gates_.try_emplace(key, doubleClick_).first->second;
+    if (!gate.take(std::chrono::milliseconds(clock_.elapsed())))
         return;
-    carryOutDefault();
-    gate_.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
+    action();
+    gate.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
 }
 
 void TrayIcon::carryOutDefault()

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "monitor/ActivationGate.h"
+#include "monitor/TrayRoute.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPoint>
 #include <QRect>
-#include <QSystemTrayIcon>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QMenu;
@@ -17,13 +21,17 @@ namespace kelvo {
 class GaugeIconTheme;
 class StatusNotifierItem;
 class StatusNotifierWatch;
+class XEmbedIcon;
+class XEmbedTray;
 
 /// The notification-area icon: one of the eleven gauge pictures, a tip and a
-/// menu. It goes to a tray that speaks D-Bus (a StatusNotifierItem) whenever
-/// one is there, and to the XEmbed tray otherwise, moving over when trays come,
-/// go or change; a restarted tray of either kind gets it again. On XEmbed a
-/// double-click carries out the menu's default item; over D-Bus, which has no
-/// double-click, each click or double-click does, once. Nothing is sent to the
+/// menu. It goes to a tray that speaks D-Bus (a StatusNotifierItem) once that
+/// tray has taken it, and to the XEmbed tray otherwise, moving over when trays
+/// come, go, change or stop answering; a restarted tray of either kind gets it
+/// again. Nothing here waits for a tray or the bus. On XEmbed a double-click
+/// carries out the menu's default item; over D-Bus, which has no double-click,
+/// each click or double-click does, once, and each menu entry or menu request
+/// counts no more often than a user's clicks could come. Nothing is sent to the
 /// tray when a picture or tip is set to what it already shows.
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -42,8 +50,8 @@ public:
     /// Puts the icon into the notification area.
     void show();
 
-    /// Whether a tray that speaks D-Bus is there to show the icon.
-    bool dbusTrayPresent() const;
+    /// Whether a tray is there to show the icon; nothing while that is not known yet.
+    std::optional<bool> trayPresent() const;
     /// "dbus" or "xembed", the protocol that carries the icon; empty until known.
     std::string protocol() const;
     /// Where an XEmbed tray shows the icon; empty while none does.
@@ -55,31 +63,29 @@ signals:
     /// A tray came, went or took the icon.
     void trayChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void route();
-    void showOverXEmbed();
-    void activatedOverXEmbed(QSystemTrayIcon::ActivationReason reason);
-    void activatedOverDBus();
+    /// Runs action for a gesture of the user's over D-Bus, unless it belongs to
+    /// the last gesture on the same thing (key).
+    void gesture(const void* key, const std::function<void()>& action);
     void carryOutDefault();
 
     StatusNotifierWatch* watch_;
     StatusNotifierItem* item_;
-    std::unique_ptr<QSystemTrayIcon> xembed_;
+    /// Both only where the program runs on X11.
+    XEmbedTray* xembedTray_ = nullptr;
+    std::unique_ptr<XEmbedIcon> xembed_;
     /// Written when the icon first goes over D-Bus.
     std::unique_ptr<GaugeIconTheme> iconTheme_;
-    bool xembedPossible_;
     bool shown_ = false;
-    bool viaDBus_ = false;
-    ActivationGate gate_;
+    TrayRoute route_ = TrayRoute::Undecided;
+    std::chrono::milliseconds doubleClick_;
+    std::map<const void*, ActivationGate> gates_;
     QElapsedTimer clock_;
     QMenu* menu_ = nullptr;
     std::string hint_;
     QString shownTip_;
     int picture_ = -1;
-    QPoint tipAt_;
 };
 
 } // namespace kelvo

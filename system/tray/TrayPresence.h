@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace kelvo {
 
-/// Tells in the log (stderr) whether a notification area is there to take the icon: at
-/// start when there is none, and again when one appears or all are gone. It
-/// looks every second only while there is none, and again whenever told that
-/// trays changed.
+/// Tells in the log (stderr) whether a notification area is there to take the
+/// icon: at start when there is none, and again when one appears or all are
+/// gone. It looks once the event loop runs, and again whenever told that trays
+/// changed.
 class TrayPresence : public QObject {
     Q_OBJECT
 
@@ -21,13 +20,12 @@ public:
     TrayPresence(std::function<std::optional<bool>()> available,
                  std::function<void(const std::string&)> say, QObject* parent = nullptr);
 
-    /// Looks again; called every second by the timer while no tray is there.
+    /// Looks again.
     void check();
 
 private:
     std::function<std::optional<bool>()> available_;
     std::function<void(const std::string&)> say_;
-    QTimer timer_;
     bool present_ = true;
 };
 

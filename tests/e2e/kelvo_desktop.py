@@ -553,9 +553,9 @@ class Desktop:
         if "DBUS_SESSION_BUS_ADDRESS" in self.env:
             return
         address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
-        self.start_telling(lambda fd: [
+        self.bus_daemon = self.start_telling(lambda fd: [
             "dbus-daemon", "--session", "--nofork", "--address=" + address,
-            "--print-address=%d" % fd])
+            "--print-address=%d" % fd])[0]
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
     def sni(self, command, *args):

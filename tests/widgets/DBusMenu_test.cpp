@@ -1,0 +1,87 @@
+#include "system/tray/DBusMenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+// The window's menu: "Pegel-Blick", "Alarm-Liste", a separator, "Ende" (ids 1..4).
+struct Menu {
+    Menu()
+    {
+        menu.addAction(QStringLiteral("Pegel-Blick"));
+        menu.addAction(QStringLiteral("Alarm-Liste"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Ende"));
+    }
+
+    QAction* entry(int id) const { return menu.actions()[id - 1]; }
+
+    /// The entries told as clicked once the event loop has run.
+    QList<QAction*> told()
+    {
+        QCoreApplication::processEvents();
+        QList<QAction*> entries;
+        for (const QList<QVariant>& call : clicked)
+            entries.append(call.constFirst().value<QAction*>());
+        clicked.clear();
+        return entries;
+    }
+
+    QMenu menu;
+    DBusMenu dbus{menu};
+    QSignalSpy clicked{&dbus, &DBusMenu::clicked};
+};
+
+DBusMenuEvent click(int id)
+{
+    return DBusMenuEvent{id, QStringLiteral("clicked"), QDBusVariant(0), 0};
+}
+
+TEST(DBusMenu, AClickIsToldAfterTheCallHasReturned)
+{
+    Menu m;
+    m.dbus.Event(2, QStringLiteral("clicked"), QDBusVariant(0), 0);
+    EXPECT_EQ(m.clicked.count(), 0);
+    EXPECT_EQ(m.told(), QList<QAction*>{m.entry(2)});
+}
+
+TEST(DBusMenu, AnEventGroupIsToldOnceAnEntryHoweverManyItsClicks)
+{
+    Menu m;
+    QList<DBusMenuEvent> events;
+    for (int n = 0; n < 10000; ++n)
+        events.append(click(1));
+    events.append(click(4));
+    events.append(click(1));
+    EXPECT_TRUE(m.dbus.EventGroup(events).isEmpty());
+    EXPECT_EQ(m.told(), (QList<QAction*>{m.entry(1), m.entry(4)}));
+}
+
+TEST(DBusMenu, ClicksThatComeBeforeTheFirstIsToldAreToldWithIt)
+{
+    Menu m;
+    for (int n = 0; n < 2000; ++n)
+        m.dbus.Event(1, QStringLiteral("clicked"), QDBusVariant(0), 0);
+    EXPECT_EQ(m.told(), QList<QAction*>{m.entry(1)});
+    // A click after that is a click of its own.
+    m.dbus.Event(1, QStringLiteral("clicked"), QDBusVariant(0), 0);
+    EXPECT_EQ(m.told(), QList<QAction*>{m.entry(1)});
+}
+
+TEST(DBusMenu, OnlyClicksOnEntriesThatCanBeChosenAreTold)
+{
+    Menu m;
+    m.entry(2)->setEnabled(false);
+    const QList<int> unknown =
+        m.dbus.EventGroup({click(2), click(3), click(9), {4, QStringLiteral("hovered"), {}, 0}});
+    EXPECT_EQ(unknown, QList<int>{9});
+    EXPECT_TRUE(m.told().isEmpty());
+}
+
+} // namespace
+} // namespace kelvo
