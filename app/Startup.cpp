@@ -1,10 +1,12 @@
 #include "app/Startup.h"
 
 #include "alarmlist/TemporaryFile.h"
+#include "app/CommandLine.h"
 #include "app/KelvoApplication.h"
 #include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
+#include "core/FileDescriptor.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -17,6 +19,41 @@
 
 namespace kelvo {
 
+namespace {
+
+void write(int fd, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    writeAll(fd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+/// Answers --help, --version and a command line it cannot take; false when the
+/// program is to run.
+bool answered(const CommandLine& commandLine, const Edition& edition, int& status)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        return false;
+    case CommandLine::Action::Help:
+        write(STDOUT_FILENO,
+              usageText(QString::fromStdString(alarmFileLocation(edition.alarmFilePlace))));
+        status = 0;
+        return true;
+    case CommandLine::Action::Version:
+        write(STDOUT_FILENO, versionText());
+        status = 0;
+        return true;
+    case CommandLine::Action::Error:
+        write(STDERR_FILENO,
+              QStringLiteral("kelvo: %1\nkelvo: %2\n").arg(commandLine.error, usageHint()));
+        status = 2;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int runKelvo(int argc, char** argv, const Edition& edition)
 {
     // A threshold file write beyond the file-size limit must fail, not kill us.
@@ -27,6 +64,14 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     KelvoApplication::setDesktopSettingsAware(false);
 
     startLogging();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = parseCommandLine(arguments);
+    int status = 0;
+    if (answered(commandLine, edition, status))
+        return status;
+
     PlatformStart platformStart;
     KelvoApplication application(argc, argv);
     platformStart.succeeded();
