@@ -6,6 +6,8 @@
 #include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
+#include "app/SessionClaim.h"
+#include "app/SessionServer.h"
 #include "core/FileDescriptor.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
@@ -15,12 +17,18 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <csignal>
+#include <memory>
 
 namespace kelvo {
 
 namespace {
 
+// How long a later start waits for the copy that runs to show its window: long
+// enough for one that is itself still starting up, short enough that a copy that
+// hangs does not hold the later start for long.
+constexpr auto handOverPatience = std::chrono::seconds(5);
 void write(int fd, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -52,6 +60,74 @@ bool answered(const CommandLine& commandLine, const Edition& edition, int& statu
     return false;
 }
 
+/// The session of this start, from the display it will show on.
+SessionPlace placeOfSession(const CommandLine& commandLine)
+{
+    const QString display =
+        commandLine.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : commandLine.display;
+    return sessionPlace(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(),
+        sessionName(qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), display.toStdString()));
+}
+
+QString runningCopy(const SessionClaim& claim)
+{
+    return claim.holder > 0
+               ? QStringLiteral("Pegel-Blick läuft schon (Prozess %1)").arg(claim.holder)
+               : QStringLiteral("Pegel-Blick läuft schon");
+}
+
+/// One copy a session: true when this start goes on as the session's copy (or
+/// without the rule, where it cannot be kept); else the start ends with status.
+bool claimed(const CommandLine& commandLine, const QString& activationToken, SessionClaim& claim,
+             int& status)
+{
+    std::optional<ShowRequest> request;
+    // A session manager restoring the last session starts the program as it did
+    // before logout; beside the one autostart runs, it is only a second copy.
+    if (!commandLine.sessionRestore)
+        request = ShowRequest{activationToken.toStdString()};
+    claim = claimSession(placeOfSession(commandLine), request, handOverPatience);
+    switch (claim.outcome) {
+    case SessionClaim::Outcome::First:
+        if (!claim.problem.empty())
+            qCDebug(lcSession).noquote() << QString::fromStdString(claim.problem);
+        return true;
+    case SessionClaim::Outcome::Unguarded:
+        qCWarning(lcSession).noquote()
+            << "Ein zweiter Start fände dieses Pegel-Blick nicht und liefe daneben:"
+            << QString::fromStdString(claim.problem);
+        return true;
+    case SessionClaim::Outcome::Shown:
+        qCDebug(lcSession).noquote()
+            << runningCopy(claim) + QStringLiteral(" und zeigt sein Fenster");
+        status = 0;
+        return false;
+    case SessionClaim::Outcome::Running:
+        qCDebug(lcSession).noquote() << runningCopy(claim);
+        status = 0;
+        return false;
+    case SessionClaim::Outcome::NoAnswer:
+        qCWarning(lcSession).noquote()
+            << runningCopy(claim) + QStringLiteral(", antwortet aber nicht; ein zweites wird "
+                                                   "nicht gestartet");
+        status = 1;
+        return false;
+    }
+    return true;
+}
+
+/// Shows the window for a later start; on Wayland the token its launcher gave it
+/// lets the window come to the front, which Qt takes from the environment.
+void showForLaterStart(TForm1& form, const QString& activationToken)
+{
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    form.BringToFront();
+    // A token is good once: one Qt did not use must not stand for a later showing.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 } // namespace
 
 int runKelvo(int argc, char** argv, const Edition& edition)
@@ -70,6 +146,14 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     const CommandLine commandLine = parseCommandLine(arguments);
     int status = 0;
     if (answered(commandLine, edition, status))
+        return status;
+
+    // The launcher's token is for a window shown now: taken, it never stands for
+    // the activation of an alarm minutes later.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    SessionClaim claim;
+    if (!claimed(commandLine, activationToken, claim, status))
         return status;
 
     PlatformStart platformStart;
@@ -92,6 +176,12 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     TForm1 form(std::move(setup), application.errorReport());
     watchTrayPresence(form.trayIcon(), &application);
+    std::unique_ptr<SessionServer> laterStarts;
+    if (claim.listener.valid()) {
+        laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));
+        QObject::connect(laterStarts.get(), &SessionServer::showRequested, &form,
+                         [&form](const QString& token) { showForLaterStart(form, token); });
+    }
     if (edition.watch)
         edition.watch(form, application.errorReport());
 
