@@ -8,6 +8,7 @@
 #include "app/QuitOnSignal.h"
 #include "app/SessionClaim.h"
 #include "app/SessionServer.h"
+#include "app/WayToWindow.h"
 #include "core/FileDescriptor.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
@@ -29,6 +30,10 @@ namespace {
 // enough for one that is itself still starting up, short enough that a copy that
 // hangs does not hold the later start for long.
 constexpr auto handOverPatience = std::chrono::seconds(5);
+// How long after the start the window waits for a tray before it comes up by
+// itself: panels that start at login beside the program take a few seconds.
+constexpr auto trayGrace = std::chrono::seconds(10);
+
 void write(int fd, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -175,7 +180,8 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     TForm1 form(std::move(setup), application.errorReport());
-    watchTrayPresence(form.trayIcon(), &application);
+    TrayPresence* presence = watchTrayPresence(form.trayIcon(), &application);
+    new WayToWindow(form, *presence, trayGrace);
     std::unique_ptr<SessionServer> laterStarts;
     if (claim.listener.valid()) {
         laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));

@@ -31,12 +31,16 @@ void TrayPresence::check()
         timer_.stop();
     else if (!timer_.isActive())
         timer_.start();
-    if (present == present_)
+    const bool first = !known_;
+    known_ = true;
+    if (present == present_ && !first)
         return;
+    if (present != present_)
+        say_(present ? "Infobereich gefunden, das Symbol wird dort gezeigt"
+                     : "Kein Infobereich (System-Tray) gefunden; das Symbol erscheint, sobald "
+                       "einer startet");
     present_ = present;
-    say_(present ? "Infobereich gefunden, das Symbol wird dort gezeigt"
-                 : "Kein Infobereich (System-Tray) gefunden; das Symbol erscheint, sobald einer "
-                   "startet");
+    emit presenceChanged(present);
 }
 
 TrayPresence* watchTrayPresence(const TrayIcon& icon, QObject* parent)

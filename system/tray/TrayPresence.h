@@ -24,11 +24,16 @@ public:
     /// Looks again; called every second by the timer while no tray is there.
     void check();
 
+signals:
+    /// At the first look that knows, and whenever a tray appears or all are gone.
+    void presenceChanged(bool present);
+
 private:
     std::function<std::optional<bool>()> available_;
     std::function<void(const std::string&)> say_;
     QTimer timer_;
     bool present_ = true;
+    bool known_ = false;
 };
 
 class TrayIcon;
