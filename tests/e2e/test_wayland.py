@@ -263,6 +263,8 @@ class NativeWayland(WaylandHost, unittest.TestCase):
         item = wait_for(lambda: next(iter(set(self.session.items()) - before), None),
                         "the item registered")
         tip = wait_for(lambda: self.session.sni("item", item)["ToolTip"][2], "the tip")
+        # One copy a session: the next start must find none running to hand over to.
+        self.session.stop(program)
         return int(re.search(r"GDI:(\d+) %", tip).group(1))
 
 
