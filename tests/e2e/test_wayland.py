@@ -45,11 +45,11 @@ class WaylandHost:
         if self.session.panel is None:
             self.session.start_panel()
 
-    def start_kelvo(self, readings=(85, 79, 91)):
+    def start_kelvo(self, readings=(85, 79, 91), prefix=()):
         kelvo = WaylandKelvo(self.session, readings, self.platform)
         self.addCleanup(kelvo.cleanup)
         before = set(self.session.items()) if self.session.panel else set()
-        kelvo.start()
+        kelvo.start(prefix)
         if self.session.panel is not None:
             kelvo.item = wait_for(lambda: next(iter(set(self.session.items()) - before), None),
                                   "the item registered")
@@ -204,7 +204,12 @@ class WaylandHost:
         first = self.start_kelvo()
         self.session.sni("click", first.item, self.menu_entry(first, "Pegel-Blick"))
         wait_for(first.window, "the first window")
-        second = self.start_kelvo()
+        # One copy a session: the second is another session's, by a runtime directory
+        # of its own (the compositor's socket named by its full path).
+        second = self.start_kelvo(prefix=[
+            "env", "XDG_RUNTIME_DIR=" + self.session.directory("second-runtime"),
+            "WAYLAND_DISPLAY=" + os.path.join(self.session.runtime,
+                                              self.session.env["WAYLAND_DISPLAY"])])
         self.session.sni("click", second.item, self.menu_entry(second, "Pegel-Blick"))
         wait_for(lambda: (second.window() or {}).get("focused"), "the second window on top")
 
