@@ -137,8 +137,10 @@ std::string sessionName(std::string_view waylandDisplay, std::string_view xDispl
 
 SessionPlace sessionPlace(std::string_view runtimeDirectory, const std::string& name)
 {
+    if (runtimeDirectory.empty())
+        return {};
     std::string stem(runtimeDirectory);
-    if (stem.empty() || stem.back() != '/')
+    if (stem.back() != '/')
         stem += '/';
     stem += name.empty() ? "kelvo" : "kelvo-" + name;
     return {stem + ".lock", stem + ".socket"};
@@ -167,6 +169,10 @@ SessionClaim claimSession(const SessionPlace& place, const std::optional<ShowReq
 {
     const auto deadline = Clock::now() + patience;
     SessionClaim claim;
+    if (place.lock.empty()) {
+        claim.problem = "Es gibt kein Laufzeitverzeichnis des Benutzers (XDG_RUNTIME_DIR)";
+        return claim;
+    }
     const std::optional<sockaddr_un> address = socketAddress(place.socket);
     const std::string line = request ? requestLine(*request) : std::string();
     for (;;) {

@@ -24,7 +24,8 @@ struct SessionPlace {
 /// where there is neither. Only letters, digits, '.', '_' and '-' are kept.
 std::string sessionName(std::string_view waylandDisplay, std::string_view xDisplay);
 
-/// Where the copy of the session called name is found in runtimeDirectory.
+/// Where the copy of the session called name is found in runtimeDirectory;
+/// nowhere (empty paths) without one.
 SessionPlace sessionPlace(std::string_view runtimeDirectory, const std::string& name);
 
 /// What a later start asks of the session's copy: show the window in front,
@@ -59,7 +60,8 @@ struct SessionClaim {
     FileDescriptor listener;
     /// The process that holds the session as its lock file names it; 0 if unknown.
     long holder = 0;
-    /// Why the place cannot be used (Unguarded), in German.
+    /// Why the place cannot be used (Unguarded), or what else went wrong on the
+    /// way (First), in German.
     std::string problem;
 };
 

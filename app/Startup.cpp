@@ -34,10 +34,11 @@ constexpr auto handOverPatience = std::chrono::seconds(5);
 // itself: panels that start at login beside the program take a few seconds.
 constexpr auto trayGrace = std::chrono::seconds(10);
 
-void write(int fd, const QString& text)
+bool write(int fd, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    writeAll(fd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return writeAll(fd,
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 /// Answers --help, --version and a command line it cannot take; false when the
@@ -47,18 +48,20 @@ bool answered(const CommandLine& commandLine, const Edition& edition, int& statu
     switch (commandLine.action) {
     case CommandLine::Action::Run:
         return false;
+    // An answer that cannot be written (stdout closed or full) is a failure.
     case CommandLine::Action::Help:
-        write(STDOUT_FILENO,
-              usageText(QString::fromStdString(alarmFileLocation(edition.alarmFilePlace))));
-        status = 0;
+        status = write(STDOUT_FILENO,
+                       usageText(QString::fromStdString(alarmFileLocation(edition.alarmFilePlace))))
+                     ? 0
+                     : 1;
         return true;
     case CommandLine::Action::Version:
-        write(STDOUT_FILENO, versionText());
-        status = 0;
+        status = write(STDOUT_FILENO, versionText()) ? 0 : 1;
         return true;
     case CommandLine::Action::Error:
-        write(STDERR_FILENO,
-              QStringLiteral("kelvo: %1\nkelvo: %2\n").arg(commandLine.error, usageHint()));
+        // Where stderr takes nothing, the status alone tells.
+        (void)write(STDERR_FILENO,
+                    QStringLiteral("kelvo: %1\nkelvo: %2\n").arg(commandLine.error, usageHint()));
         status = 2;
         return true;
     }

@@ -58,6 +58,10 @@ class CommandLine(unittest.TestCase):
                 version = run.stdout.decode()
                 self.assertRegex(version, r"^kelvo \(Pegel-Blick\) \d+(\.\d+)+\n")
                 self.assertIn("GNU GPL Version 3 oder neuer", version)
+        # An answer that cannot be written is no answer.
+        with open("/dev/full", "wb") as full:
+            self.assertEqual(subprocess.run([self.binary, "--help"], stdout=full,
+                                            timeout=WAIT).returncode, 1)
 
     def test_what_it_cannot_take_starts_nothing(self):
         with Desktop() as desktop:

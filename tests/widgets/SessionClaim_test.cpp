@@ -45,6 +45,7 @@ TEST(SessionName, PlaceIsInTheRuntimeDirectory)
     EXPECT_EQ(place.lock, "/run/user/1000/kelvo-x0.lock");
     EXPECT_EQ(place.socket, "/run/user/1000/kelvo-x0.socket");
     EXPECT_EQ(sessionPlace("/tmp/r/", "").lock, "/tmp/r/kelvo.lock");
+    EXPECT_EQ(sessionPlace("", "x0").lock, "");
 }
 
 TEST(SessionRequest, CarriesTheTokenAndNothingElseIsOne)
@@ -177,6 +178,10 @@ TEST_F(SessionClaimTest, SessionsApartDoNotMeet)
 
 TEST_F(SessionClaimTest, APlaceThatCannotBeUsedLeavesTheStartUnguarded)
 {
+    const SessionClaim nowhere = claimSession(sessionPlace("", "x0"), ShowRequest{}, 0ms);
+    EXPECT_EQ(nowhere.outcome, Outcome::Unguarded);
+    EXPECT_NE(nowhere.problem.find("XDG_RUNTIME_DIR"), std::string::npos) << nowhere.problem;
+
     const SessionClaim missing =
         claimSession(sessionPlace((runtime.path() / "gone").string(), "x0"), ShowRequest{}, 0ms);
     EXPECT_EQ(missing.outcome, Outcome::Unguarded);
