@@ -98,13 +98,17 @@ std::string runningProgramFile()
     return program;
 }
 
-std::string alarmFilePath(AlarmFilePlace place)
+std::string alarmFileLocation(AlarmFilePlace place)
 {
     if (place == AlarmFilePlace::BesideProgram)
         return alarmFilePathFor(place, runningProgramFile(), {}, {});
-    const std::string path =
-        alarmFilePathFor(place, {}, environment("XDG_CONFIG_HOME"), homeDirectory());
-    if (isAbsolutePath(path)) {
+    return alarmFilePathFor(place, {}, environment("XDG_CONFIG_HOME"), homeDirectory());
+}
+
+std::string alarmFilePath(AlarmFilePlace place)
+{
+    const std::string path = alarmFileLocation(place);
+    if (place == AlarmFilePlace::UserConfig && isAbsolutePath(path)) {
         // Directories that are there keep their modes; a failure shows when the
         // file cannot be created.
         const std::string kelvoDirectory = parentDirectory(path);

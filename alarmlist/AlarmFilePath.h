@@ -31,6 +31,10 @@ std::string alarmFilePathFor(AlarmFilePlace place, std::string_view programFile,
 /// /proc from the name the kernel was given to start it. Empty when neither tells.
 std::string runningProgramFile();
 
+/// Where "Alarm.dat" is for this run, as alarmFilePath finds it, but without
+/// making any directory: for telling the user.
+std::string alarmFileLocation(AlarmFilePlace place);
+
 /// The path of "Alarm.dat" for this run, asking the system for the program's file,
 /// XDG_CONFIG_HOME and HOME (the account's home directory when HOME is not an
 /// absolute path). In the user's configuration the configuration directory and its

@@ -2,11 +2,11 @@
 
 #include "alarmlist/AlarmFilePath.h"
 #include "core/Log.h"
+#include "core/SystemErrorText.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,7 +102,7 @@ void removeIfLeftover(const std::string& name)
         return;
     if (::unlink(name.c_str()) != 0)
         logWarning(LogArea::File, "Liegengebliebene Datei " + name +
-                                      " lässt sich nicht löschen: " + std::strerror(errno));
+                                      " lässt sich nicht löschen: " + systemErrorText(errno));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 namespace kelvo {
 
 Q_LOGGING_CATEGORY(lcStart, "kelvo.start", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcSession, "kelvo.session", QtWarningMsg)
 
 namespace {
 

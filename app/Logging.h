@@ -5,10 +5,12 @@
 namespace kelvo {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStart)
+/// One copy a session: later starts handing over to the one that runs.
+Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 /// The program's log on stderr. Every line begins with "kelvo: " and is German,
 /// as the user interface is. The program's own categories (kelvo.start,
-/// kelvo.tray, kelvo.readings, kelvo.file) write warnings by default and debug
+/// kelvo.session, kelvo.tray, kelvo.readings, kelvo.file) write warnings by default and debug
 /// messages when QT_LOGGING_RULES asks for them ("kelvo.*.debug=true"); Qt's
 /// own messages, which are English, only then, as part of a debug log.
 void startLogging();

@@ -1,6 +1,7 @@
 #include "app/QuitOnSignal.h"
 
 #include "app/Logging.h"
+#include "core/SystemErrorText.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -52,7 +53,7 @@ void quitOnTerminationSignals()
     // The handler only writes a byte; the event loop quits when it reads it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
         qCWarning(lcStart) << "SIGTERM, SIGINT und SIGHUP beenden das Programm ohne Aufräumen:"
-                           << qt_error_string(errno);
+                           << QString::fromStdString(systemErrorText(errno));
         return;
     }
     auto* notifier =
@@ -74,7 +75,7 @@ void quitOnTerminationSignals()
                     ::timer_create(CLOCK_MONOTONIC, &expiry, &deadline) == 0;
     if (!deadlineReady)
         qCWarning(lcStart) << "Keine Frist für das Ende nach einem Signal:"
-                           << qt_error_string(errno);
+                           << QString::fromStdString(systemErrorText(errno));
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -82,8 +83,8 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         if (::sigaction(signal, &action, nullptr) != 0)
-            qCWarning(lcStart) << "Signal" << signal
-                               << "beendet das Programm ohne Aufräumen:" << qt_error_string(errno);
+            qCWarning(lcStart) << "Signal" << signal << "beendet das Programm ohne Aufräumen:"
+                               << QString::fromStdString(systemErrorText(errno));
     }
 }
 

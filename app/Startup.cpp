@@ -1,10 +1,15 @@
 #include "app/Startup.h"
 
 #include "alarmlist/TemporaryFile.h"
+#include "app/CommandLine.h"
 #include "app/KelvoApplication.h"
 #include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
+#include "app/SessionClaim.h"
+#include "app/SessionServer.h"
+#include "app/WayToWindow.h"
+#include "core/FileDescriptor.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -13,9 +18,125 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <csignal>
+#include <memory>
 
 namespace kelvo {
+
+namespace {
+
+// How long a later start waits for the copy that runs to show its window: long
+// enough for one that is itself still starting up, short enough that a copy that
+// hangs does not hold the later start for long.
+constexpr auto handOverPatience = std::chrono::seconds(5);
+// How long after the start the window waits for a tray before it comes up by
+// itself: panels that start at login beside the program take a few seconds.
+constexpr auto trayGrace = std::chrono::seconds(10);
+
+bool write(int fd, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    return writeAll(fd,
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+/// Answers --help, --version and a command line it cannot take; false when the
+/// program is to run.
+bool answered(const CommandLine& commandLine, const Edition& edition, int& status)
+{
+    switch (commandLine.action) {
+    case CommandLine::Action::Run:
+        return false;
+    // An answer that cannot be written (stdout closed or full) is a failure.
+    case CommandLine::Action::Help:
+        status = write(STDOUT_FILENO,
+                       usageText(QString::fromStdString(alarmFileLocation(edition.alarmFilePlace))))
+                     ? 0
+                     : 1;
+        return true;
+    case CommandLine::Action::Version:
+        status = write(STDOUT_FILENO, versionText()) ? 0 : 1;
+        return true;
+    case CommandLine::Action::Error:
+        // Where stderr takes nothing, the status alone tells.
+        (void)write(STDERR_FILENO,
+                    QStringLiteral("kelvo: %1\nkelvo: %2\n").arg(commandLine.error, usageHint()));
+        status = 2;
+        return true;
+    }
+    return false;
+}
+
+/// The session of this start, from the display it will show on.
+SessionPlace placeOfSession(const CommandLine& commandLine)
+{
+    const QString display =
+        commandLine.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : commandLine.display;
+    return sessionPlace(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(),
+        sessionName(qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), display.toStdString()));
+}
+
+QString runningCopy(const SessionClaim& claim)
+{
+    return claim.holder > 0
+               ? QStringLiteral("Pegel-Blick läuft schon (Prozess %1)").arg(claim.holder)
+               : QStringLiteral("Pegel-Blick läuft schon");
+}
+
+/// One copy a session: true when this start goes on as the session's copy (or
+/// without the rule, where it cannot be kept); else the start ends with status.
+bool claimed(const CommandLine& commandLine, const QString& activationToken, SessionClaim& claim,
+             int& status)
+{
+    std::optional<ShowRequest> request;
+    // A session manager restoring the last session starts the program as it did
+    // before logout; beside the one autostart runs, it is only a second copy.
+    if (!commandLine.sessionRestore)
+        request = ShowRequest{activationToken.toStdString()};
+    claim = claimSession(placeOfSession(commandLine), request, handOverPatience);
+    switch (claim.outcome) {
+    case SessionClaim::Outcome::First:
+        if (!claim.problem.empty())
+            qCDebug(lcSession).noquote() << QString::fromStdString(claim.problem);
+        return true;
+    case SessionClaim::Outcome::Unguarded:
+        qCWarning(lcSession).noquote()
+            << "Ein zweiter Start fände dieses Pegel-Blick nicht und liefe daneben:"
+            << QString::fromStdString(claim.problem);
+        return true;
+    case SessionClaim::Outcome::Shown:
+        qCDebug(lcSession).noquote()
+            << runningCopy(claim) + QStringLiteral(" und zeigt sein Fenster");
+        status = 0;
+        return false;
+    case SessionClaim::Outcome::Running:
+        qCDebug(lcSession).noquote() << runningCopy(claim);
+        status = 0;
+        return false;
+    case SessionClaim::Outcome::NoAnswer:
+        qCWarning(lcSession).noquote()
+            << runningCopy(claim) + QStringLiteral(", antwortet aber nicht; ein zweites wird "
+                                                   "nicht gestartet");
+        status = 1;
+        return false;
+    }
+    return true;
+}
+
+/// Shows the window for a later start; on Wayland the token its launcher gave it
+/// lets the window come to the front, which Qt takes from the environment.
+void showForLaterStart(TForm1& form, const QString& activationToken)
+{
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    form.BringToFront();
+    // A token is good once: one Qt did not use must not stand for a later showing.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+} // namespace
 
 int runKelvo(int argc, char** argv, const Edition& edition)
 {
@@ -27,6 +148,22 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     KelvoApplication::setDesktopSettingsAware(false);
 
     startLogging();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = parseCommandLine(arguments);
+    int status = 0;
+    if (answered(commandLine, edition, status))
+        return status;
+
+    // The launcher's token is for a window shown now: taken, it never stands for
+    // the activation of an alarm minutes later.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    SessionClaim claim;
+    if (!claimed(commandLine, activationToken, claim, status))
+        return status;
+
     PlatformStart platformStart;
     KelvoApplication application(argc, argv);
     platformStart.succeeded();
@@ -46,7 +183,14 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     TForm1 form(std::move(setup), application.errorReport());
-    watchTrayPresence(form.trayIcon(), &application);
+    TrayPresence* presence = watchTrayPresence(form.trayIcon(), &application);
+    new WayToWindow(form, *presence, trayGrace);
+    std::unique_ptr<SessionServer> laterStarts;
+    if (claim.listener.valid()) {
+        laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));
+        QObject::connect(laterStarts.get(), &SessionServer::showRequested, &form,
+                         [&form](const QString& token) { showForLaterStart(form, token); });
+    }
     if (edition.watch)
         edition.watch(form, application.errorReport());
 

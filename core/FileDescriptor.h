@@ -32,6 +32,9 @@ public:
         fd_ = fd;
     }
 
+    /// Gives the descriptor up to a new owner, without closing it.
+    int release() { return std::exchange(fd_, -1); }
+
     /// Closes at once; false when the close reported an error, which for a file
     /// just written can be the first sign that the data did not reach the disk.
     bool close() { return ::close(std::exchange(fd_, -1)) == 0; }

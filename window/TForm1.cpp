@@ -358,6 +358,11 @@ void TForm1::Ende1Click()
     QApplication::exit(0);
 }
 
+void TForm1::BringToFront()
+{
+    guarded([this] { ShowWindow(); });
+}
+
 // --- The tick's view --------------------------------------------------------
 
 void TForm1::setHint(const std::string& tip)

@@ -65,6 +65,10 @@ public:
     void PegelBlick1Click();
     void AlarmListe1Click();
     void Ende1Click();
+    /// Shows the window and brings it to the front, never hiding it (unlike
+    /// "Pegel-Blick"): asked for from outside the window, by another start of
+    /// the program or where no tray shows the icon.
+    void BringToFront();
 
     // What the tick and the alarm test keep.
     const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }

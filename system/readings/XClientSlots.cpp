@@ -1,6 +1,8 @@
 #include "system/readings/XClientSlots.h"
 
+#include "core/Log.h"
 #include "system/readings/ClientSlots.h"
+#include "system/readings/QuietConnect.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -55,6 +57,9 @@ struct XClientSlots::Attempt {
     std::optional<std::uint32_t> resourceIdMask;
     std::array<unsigned int, ahead> outstanding{};
 
+    /// The server's reason, where it refused the connection.
+    std::string refusal;
+
     static void run(const std::shared_ptr<Attempt>& attempt, const std::string& display,
                     const ServerCheck& serverRunning)
     {
@@ -67,7 +72,8 @@ struct XClientSlots::Attempt {
             attempt->done = true;
             return;
         }
-        Connection connection(xcb_connect(display.c_str(), nullptr));
+        QuietConnection made = connectQuietly(display);
+        Connection connection(made.connection);
         std::optional<std::uint32_t> mask;
         std::array<unsigned int, ahead> outstanding{};
         if (!xcb_connection_has_error(connection.get())) {
@@ -85,6 +91,7 @@ struct XClientSlots::Attempt {
         attempt->connection = std::move(connection);
         attempt->resourceIdMask = mask;
         attempt->outstanding = outstanding;
+        attempt->refusal = std::move(made.refusal);
         attempt->done = true;
     }
 };
@@ -154,6 +161,7 @@ bool XClientSlots::connected()
         Connection made = std::move(attempt_->connection);
         const std::optional<std::uint32_t> mask = attempt_->resourceIdMask;
         const auto outstanding = attempt_->outstanding;
+        const std::string refusal = attempt_->refusal;
         lock.unlock();
         attempt_.reset();
         // Looking for the server may mean reading every process's command
@@ -162,13 +170,20 @@ bool XClientSlots::connected()
             nextAttempt_ += notRunningRetries * retry_;
             return false;
         }
-        if (xcb_connection_has_error(made.get()))
+        if (xcb_connection_has_error(made.get())) {
+            if (!refusal.empty())
+                refused(refusal);
             return false;
+        }
         // A display that cannot count never will; its slot is given back.
         if (!mask) {
             givenUp_ = true;
             return false;
         }
+        if (refusedBefore_ && logDebugWanted(LogArea::Readings))
+            logDebug(LogArea::Readings,
+                     "Der X-Server " + display_ + " nimmt die Verbindung für den GDI-Wert an");
+        refusedBefore_ = false;
         connection_ = std::move(made);
         resourceIdMask_ = *mask;
         outstanding_ = outstanding;
@@ -179,6 +194,21 @@ bool XClientSlots::connected()
     if (!givenUp_ && now_() >= nextAttempt_)
         startAttempt();
     return false;
+}
+
+void XClientSlots::refused(const std::string& reason)
+{
+    // Said once while it lasts: the connection is asked for again every retry.
+    if (!refusedBefore_) {
+        const bool full = reason.find("Maximum number of clients") != std::string::npos;
+        logWarning(LogArea::Readings,
+                   "Der X-Server " + display_ +
+                       (full ? " hat keine Verbindung mehr frei" : " weist die Verbindung ab") +
+                       "; der GDI-Wert zeigt 0 %, bis er eine annimmt");
+    }
+    refusedBefore_ = true;
+    if (logDebugWanted(LogArea::Readings))
+        logDebug(LogArea::Readings, "Der X-Server " + display_ + " sagt: " + reason);
 }
 
 void XClientSlots::startAttempt()

@@ -26,7 +26,8 @@ namespace kelvo {
 /// not come (a stopped or hung server) makes that read 0, and no more queries
 /// are sent until it has come. The connection is made in a thread of its own,
 /// as a server may be stopped, slow or full when it is asked; while it cannot
-/// be made, or after it broke, it is tried again at most every `retry`.
+/// be made, or after it broke, it is tried again at most every `retry`. What a
+/// server says when it refuses the connection goes to the log, not to stderr.
 class XClientSlots {
 public:
     /// Whether the X server of a display runs now, found without connecting to
@@ -61,6 +62,8 @@ private:
 
     bool connected();
     void startAttempt();
+    /// Tells of a refused connection: a warning the first time, then in the debug log.
+    void refused(const std::string& reason);
 
     std::string display_;
     ServerCheck serverRunning_;
@@ -71,6 +74,8 @@ private:
     std::shared_ptr<Attempt> attempt_;
     /// No attempt is made any more: no display, or one that cannot count.
     bool givenUp_ = false;
+    /// The server refused the last attempt.
+    bool refusedBefore_ = false;
 
     Connection connection_;
     std::uint32_t resourceIdMask_ = 0;

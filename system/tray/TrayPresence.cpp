@@ -18,12 +18,18 @@ TrayPresence::TrayPresence(std::function<std::optional<bool>()> available,
 void TrayPresence::check()
 {
     const std::optional<bool> known = available_();
-    if (!known || *known == present_)
+    if (!known)
         return;
+    const bool first = !known_;
+    known_ = true;
+    if (*known == present_ && !first)
+        return;
+    if (*known != present_)
+        say_(*known ? "Infobereich gefunden, das Symbol wird dort gezeigt"
+                    : "Kein Infobereich (System-Tray) gefunden; das Symbol erscheint, sobald "
+                      "einer startet");
     present_ = *known;
-    say_(present_ ? "Infobereich gefunden, das Symbol wird dort gezeigt"
-                  : "Kein Infobereich (System-Tray) gefunden; das Symbol erscheint, sobald einer "
-                    "startet");
+    emit presenceChanged(present_);
 }
 
 TrayPresence* watchTrayPresence(const TrayIcon& icon, QObject* parent)

@@ -23,10 +23,15 @@ public:
     /// Looks again.
     void check();
 
+signals:
+    /// At the first look that knows, and whenever a tray appears or all are gone.
+    void presenceChanged(bool present);
+
 private:
     std::function<std::optional<bool>()> available_;
     std::function<void(const std::string&)> say_;
     bool present_ = true;
+    bool known_ = false;
 };
 
 class TrayIcon;

@@ -77,6 +77,8 @@ class SessionEnd(unittest.TestCase):
                 state = kelvo.wait_ticks(2)
                 self.assertIsNone(kelvo.process.poll())
                 self.assertEqual((state["mode"], state["entries"]), ("editor", EDITED))
+                # One copy a session: the next case's start must find none running.
+                kelvo.stop()
 
 
 if __name__ == "__main__":

@@ -50,9 +50,11 @@ class WaylandCases:
         if self.host.panel is None:
             self.host.start()
 
-    def start_kelvo(self, readings=(85, 79, 91)):
-        kelvo = Kelvo(self.desktop, readings,
-                      env={"QT_QPA_PLATFORM": self.platform} if self.platform else None)
+    def start_kelvo(self, readings=(85, 79, 91), env=None):
+        env = dict(env or {})
+        if self.platform:
+            env["QT_QPA_PLATFORM"] = self.platform
+        kelvo = Kelvo(self.desktop, readings, env=env)
         self.addCleanup(kelvo.cleanup)
         kelvo.start()
         if self.host.panel is not None:
@@ -207,7 +209,12 @@ class WaylandCases:
         first = self.start_kelvo()
         self.desktop.sni("click", first.item, self.menu_entry(first, "Pegel-Blick"))
         wait_for(first.window, "the first window")
-        second = self.start_kelvo()
+        # One copy a session: the second is another session's, by a runtime directory
+        # of its own (the compositor's socket named by its full path).
+        second = self.start_kelvo(env={
+            "XDG_RUNTIME_DIR": self.desktop.new_directory("second-runtime-"),
+            "WAYLAND_DISPLAY": os.path.join(self.desktop.env["XDG_RUNTIME_DIR"],
+                                            self.desktop.env["WAYLAND_DISPLAY"])})
         self.desktop.sni("click", second.item, self.menu_entry(second, "Pegel-Blick"))
         wait_for(lambda: getattr(second.window(), "focused", False), "the second window on top")
 
@@ -266,6 +273,8 @@ class NativeWayland(WaylandCases, unittest.TestCase):
         item = wait_for(lambda: next(iter(set(self.host.items()) - before), None),
                         "the item registered")
         tip = wait_for(lambda: self.desktop.sni("item", item)["ToolTip"][2], "the tip")
+        # One copy a session: the next start must find none running to hand over to.
+        self.desktop.stop(program)
         return int(re.search(r"GDI:(\d+) %", tip).group(1))
 
 

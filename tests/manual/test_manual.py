@@ -10,6 +10,7 @@ import unittest
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "man")
 LANGUAGES = ("de", "en")
+PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 
 
 def source(language):
@@ -31,8 +32,20 @@ class InStep(unittest.TestCase):
                          len(re.findall(r"(?m)^# ", english)))
         self.assertEqual(bold(german), bold(english))
         for literal in ("SIGTERM", "SIGHUP", "SIGINT", "~/.config/kelvo/Alarm.dat",
-                        "$XDG_CONFIG_HOME/kelvo/Alarm.dat", "~/.local/lib/kelvo/Alarm.dat"):
+                        "$XDG_CONFIG_HOME/kelvo/Alarm.dat", "~/.local/lib/kelvo/Alarm.dat",
+                        "XDG_RUNTIME_DIR", "XDG_ACTIVATION_TOKEN"):
             self.assertIn(literal, bold(german))
+
+    @unittest.skipUnless(PRODUCT, "KELVO_PRODUCT is not set")
+    def test_the_options_the_program_knows(self):
+        usage = subprocess.run([PRODUCT, "--help"], capture_output=True, text=True,
+                               env={"PATH": os.environ.get("PATH", "")}, check=True).stdout
+        options = re.findall(r"(?m)^  (-\w), (--\w+) ", usage)
+        self.assertEqual(options, [("-h", "--help"), ("-v", "--version")])
+        for language in LANGUAGES:
+            for short, long in options:
+                with self.subTest(language=language, option=long):
+                    self.assertIn("*%s*, *%s*\n\t" % (short, long), source(language))
 
 
 @unittest.skipUnless(shutil.which("scdoc") and shutil.which("man"), "needs scdoc and man")

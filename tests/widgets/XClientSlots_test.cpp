@@ -1,4 +1,6 @@
 #include "XvfbServer.h"
+#include "core/FileDescriptor.h"
+#include "core/Log.h"
 #include "system/readings/XClientSlots.h"
 #include "system/readings/XServerRunning.h"
 
@@ -8,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -90,6 +93,32 @@ TEST(XClientSlots, FallsAsClientsConnectNotCountingItsOwn)
     EXPECT_EQ(nextCount(slots, clock), 82); // 53 of 64 free
 }
 
+/// What the layers below the application log.
+struct RecordingSink : LogSink {
+    std::vector<std::string> warnings;
+    std::vector<std::string> debugs;
+    bool debugWanted(LogArea) const override { return true; }
+    void warning(LogArea, const std::string& text) override { warnings.push_back(text); }
+    void debug(LogArea, const std::string& text) override { debugs.push_back(text); }
+};
+
+/// Everything the process writes to its stderr while this lives.
+class StderrCatch {
+public:
+    StderrCatch() { ::dup2(caught_.get(), STDERR_FILENO); }
+    ~StderrCatch() { ::dup2(saved_.get(), STDERR_FILENO); }
+    std::string text() const
+    {
+        char buffer[4096];
+        const ssize_t got = ::pread(caught_.get(), buffer, sizeof buffer, 0);
+        return std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+
+private:
+    FileDescriptor caught_{::memfd_create("stderr", MFD_CLOEXEC)};
+    FileDescriptor saved_{::dup(STDERR_FILENO)};
+};
+
 TEST(XClientSlots, AFullServerIsCountedOnceSlotsAreFreeAgain)
 {
     const XvfbServer server({"-maxclients", "64"});
@@ -103,12 +132,31 @@ TEST(XClientSlots, AFullServerIsCountedOnceSlotsAreFreeAgain)
     }
     ASSERT_EQ(taken.size(), 64u) << "63 clients (the server is the 64th) and one refused";
 
+    RecordingSink log;
+    setLogSink(&log);
     TestClock clock;
     XClientSlots slots(server.display(), nullptr, retry, clock.function());
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(slots.percent(), 0);
-        clock.passRetry();
+    {
+        // The server's refusal, which libxcb writes to stderr, goes to the log,
+        // in German and once, however often the connection is refused.
+        const StderrCatch stderrCatch;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        for (int refusals = 0; refusals < 5 && std::chrono::steady_clock::now() < deadline;) {
+            EXPECT_EQ(slots.percent(), 0);
+            const auto before = log.debugs.size();
+            clock.passRetry();
+            slots.percent();
+            refusals += log.debugs.size() > before ? 1 : 0;
+        }
+        EXPECT_EQ(stderrCatch.text(), "");
     }
+    setLogSink(nullptr);
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0], "Der X-Server " + server.display() +
+                                   " hat keine Verbindung mehr frei; der GDI-Wert zeigt 0 %, "
+                                   "bis er eine annimmt");
+    EXPECT_NE(log.debugs.back().find("Maximum number of clients reached"), std::string::npos);
+
     taken.erase(taken.begin() + 24, taken.end());
     EXPECT_EQ(nextCount(slots, clock), 60); // 39 of 64 free
 }
