@@ -609,6 +609,13 @@ class Desktop:
                  for col in range(width)] for row in range(height)]
 
 
+def another_session(name):
+    """Variables that put a copy into a desktop session of its own while it shows
+    on the same X display and shares the runtime directory: a Wayland display
+    names the session, and Qt is told to stay on X."""
+    return {"WAYLAND_DISPLAY": "kelvo-test-" + name, "QT_QPA_PLATFORM": "xcb"}
+
+
 class Kelvo:
     """One copy of the test build in a directory of its own (its Alarm.dat lives
     there), run as the desktop's user; env: variables of its own (Qt's platform)."""

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import Desktop, KELVO, Kelvo, another_session, wait_for
 
 SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 SIDES = (16, 22, 24, 32, 44)
@@ -31,8 +31,10 @@ class IconTheme(unittest.TestCase):
                              capture_output=True, check=True, timeout=20).stdout
         return json.loads(out)
 
-    def start(self, readings=(85, 100, 100)):
-        kelvo = Kelvo(self.desktop, readings)
+    def start(self, readings=(85, 100, 100), session=None):
+        """A copy; with session, one of another session on the same runtime directory,
+        as one copy a session would hand the start over otherwise."""
+        kelvo = Kelvo(self.desktop, readings, env=another_session(session) if session else None)
         self.addCleanup(kelvo.cleanup)
         kelvo.start()
         return kelvo
@@ -67,15 +69,15 @@ class IconTheme(unittest.TestCase):
     def test_a_start_removes_the_themes_of_killed_copies_and_keeps_those_of_running_ones(self):
         running = self.start()
         kept = os.path.basename(self.item(running)["IconThemePath"])
-        for _ in range(3):
-            kelvo = self.start()
+        for attempt in range(3):
+            kelvo = self.start(session="killed-%d" % attempt)
             own = os.path.basename(self.item(kelvo)["IconThemePath"])
             # What the copy killed before this one left went at this one's start.
             self.assertEqual(self.themes(), {kept, own})
             kelvo.process.send_signal(signal.SIGKILL)
             kelvo.process.wait()
             self.assertEqual(self.themes(), {kept, own})
-        started = self.start()
+        started = self.start(session="started")
         own = os.path.basename(self.item(started)["IconThemePath"])
         self.assertEqual(self.themes(), {kept, own})
         self.assert_named_picture_there(self.item(running))

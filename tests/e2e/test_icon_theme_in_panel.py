@@ -69,7 +69,8 @@ class IconThemeInLxqtPanel(unittest.TestCase):
         kelvo = self.start(runtime)
         self.gauge(kelvo, 8)
         self.assertEqual(self.host.sni("item", self.host.item(kelvo))["IconThemePath"], "")
-        self.assertEqual(os.listdir(runtime), [])
+        # Only the files by which later starts find the running copy.
+        self.assertEqual([n for n in os.listdir(runtime) if not n.startswith("kelvo-x")], [])
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from kelvo_desktop import WAIT, Kelvo, SharedDesktopTest
+from kelvo_desktop import Kelvo, SharedDesktopTest, WAIT, another_session
 
 ENTRIES = 1000000
 
@@ -26,14 +26,15 @@ class Copy(Kelvo):
     with a state line and a log of its own."""
 
     def __init__(self, desktop, name, directory=None):
-        super().__init__(desktop, directory=directory)
+        # Each copy a session of its own: within one, a later start hands over.
+        super().__init__(desktop, directory=directory, env=another_session(name))
         self.state_file = os.path.join(self.dir, name + ".json")
         self.log = os.path.join(self.dir, name + ".log")
 
     def launch(self):
         """Starts the program without waiting for it."""
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file)
+                   KELVO_STATE=self.state_file, **self.env)
         self.stderr = open(self.log, "wb")
         self.process = subprocess.Popen([self.binary], env=env, cwd="/", stdout=self.stderr,
                                         stderr=self.stderr)
@@ -46,7 +47,7 @@ class HeldCopy(Copy):
     def launch(self):
         # LeakSanitizer cannot work under a debugger; it would end a sanitized build with 1.
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file)
+                   KELVO_STATE=self.state_file, **self.env)
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.process = subprocess.Popen(["gdb", "-q", "-nx", "--args", self.binary], env=env,
                                         cwd="/", stdin=subprocess.PIPE, stdout=subprocess.PIPE,
