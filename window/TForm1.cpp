@@ -2,6 +2,7 @@
 
 #include "alarmlist/AlarmListStore.h"
 #include "core/ErrorText.h"
+#include "core/ScreenFit.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
 #include "system/tray/TrayIcon.h"
@@ -14,6 +15,7 @@
 #include "window/FormLayout.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"
+#include "window/WindowLog.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -42,11 +45,17 @@ QAccessibleInterface* formInterface(const QString& className, QObject* object)
     return nullptr;
 }
 
-// A Wayland compositor brings no window to the front at the window's own request;
-// a window mapped anew comes up in front of the others and gets the focus.
-bool raisedOnlyByMapping()
+// A Wayland compositor places the windows itself, keeps none on top and brings no
+// window to the front at the window's own request; a window mapped anew comes up
+// in front of the others and gets the focus.
+bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+ScreenRect screenRect(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
@@ -74,6 +83,7 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     buildControls();
     buildMenu();
     describeForScreenReaders();
+    watchScreens();
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -232,9 +242,10 @@ void TForm1::HideAlarmEditor()
 
 void TForm1::ShowWindow()
 {
+    keepOnScreen();
     // Shown but behind another window: mapped again where that is the only way to
     // the front. Not while the compositor has yet to put it on the screen at all.
-    if (isVisible() && !isActiveWindow() && raisedOnlyByMapping() && windowHandle() != nullptr &&
+    if (isVisible() && !isActiveWindow() && onWayland() && windowHandle() != nullptr &&
         windowHandle()->isExposed())
         hide();
     if (!isVisible()) {
@@ -249,6 +260,49 @@ void TForm1::ShowWindow()
         setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
+}
+
+void TForm1::keepOnScreen()
+{
+    if (onWayland())
+        return;
+    const QRect frame = frameGeometry();
+    // After a change of screens the window may lie on none: the nearest is its own.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    std::vector<ScreenRect> areas;
+    for (const QScreen* screen : screens)
+        areas.push_back(screenRect(screen->geometry()));
+    const QScreen* screen = screens[static_cast<qsizetype>(screenOf(screenRect(frame), areas))];
+    const QRect free = screen->availableGeometry();
+    const ScreenPoint place = fitOnScreen(screenRect(frame), screenRect(free));
+    if (place == ScreenPoint{frame.x(), frame.y()})
+        return;
+    qCDebug(lcWindow).nospace().noquote()
+        << "Das Fenster bei " << frame.x() << "," << frame.y() << " passt nicht auf den freien "
+        << "Bereich " << free.x() << "," << free.y() << " " << free.width() << "x" << free.height()
+        << " des Bildschirms " << screen->name() << "; es rückt nach " << place.x << "," << place.y;
+    move(place.x, place.y);
+}
+
+void TForm1::watchScreens()
+{
+    // A screen unplugged, resized or given a larger panel while the window is
+    // shown: it is put back on the screen once Qt has moved it to the screen left.
+    const auto keepShownOnScreen = [this] {
+        if (WindowVisible())
+            keepOnScreen();
+    };
+    const auto watch = [this, keepShownOnScreen](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, keepShownOnScreen,
+                Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, keepShownOnScreen,
+            Qt::QueuedConnection);
 }
 
 void TForm1::HideWindow()

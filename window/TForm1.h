@@ -95,6 +95,10 @@ private:
 
     void buildControls();
     void buildMenu();
+    /// Keeps the whole window on the free area of its screen, where it places
+    /// itself: at its place if it fits there, else moved just enough.
+    void keepOnScreen();
+    void watchScreens();
     /// Load-or-default of the threshold file into the list.
     void loadThresholds();
     void describeForScreenReaders();
