@@ -428,7 +428,8 @@ void TForm1::setMeters(int sys, int usr, int gdi)
 
 void TForm1::alarmTest(int sys)
 {
-    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this] { ShowWindow(); });
+    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_,
+                     [this](int) { ShowWindow(); });
 }
 
 void TForm1::showGauge(int level)
