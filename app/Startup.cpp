@@ -5,6 +5,7 @@
 #include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
+#include "app/Version.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -32,6 +33,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     platformStart.succeeded();
     // The window is never shown at start and closing it never ends the program.
     KelvoApplication::setQuitOnLastWindowClosed(false);
+    // The name of the installed desktop entry: a Wayland desktop finds the
+    // program's icon and name for the window by it (the window's app id).
+    KelvoApplication::setDesktopFileName(QString::fromLatin1(version::desktopEntry));
     KelvoApplication::setWindowIcon(QPixmap::fromImage(xpmPicture(QStringLiteral(":/kelvo.xpm"))));
     applyClassicLook();
     // The end of the desktop session ends the program without a question: the
