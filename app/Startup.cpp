@@ -6,6 +6,7 @@
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/Version.h"
+#include "system/notify/DesktopNotifications.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -49,6 +50,11 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.sysinfo = edition.makeSysinfo();
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
+    // On Wayland no window stays on top: an alarm is also a desktop notification.
+    if (KelvoApplication::platformName().startsWith(QLatin1String("wayland")))
+        setup.notifier = std::make_unique<DesktopNotifications>(
+            QDBusConnection::sessionBus(), QStringLiteral("Pegel-Blick"),
+            QString::fromLatin1(version::desktopEntry));
     TForm1 form(std::move(setup), application.errorReport());
     watchTrayPresence(form.trayIcon(), &application);
     if (edition.watch)

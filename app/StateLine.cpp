@@ -108,6 +108,8 @@ std::string stateLine(const StateSnapshot& state)
     appendList(out, shown, appendString);
     out += ",\"active\":";
     out += state.active ? "true" : "false";
+    out += ",\"attention\":";
+    out += state.attention ? "true" : "false";
     out += '}';
     return out;
 }

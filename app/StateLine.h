@@ -42,6 +42,8 @@ struct StateSnapshot {
     /// Whether the program is the active one (a window of its own has the
     /// keyboard focus), as the program itself sees it.
     bool active = false;
+    /// Whether the tray icon asks for attention: an alarm lasts.
+    bool attention = false;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order. Text

@@ -45,9 +45,9 @@ QAccessibleInterface* formInterface(const QString& className, QObject* object)
     return nullptr;
 }
 
-// A Wayland compositor places the windows itself, keeps none on top and brings no
-// window to the front at the window's own request; a window mapped anew comes up
-// in front of the others and gets the focus.
+// A Wayland compositor places the windows itself, keeps none on top and brings
+// no window to the front at the window's own request; a window mapped anew
+// comes up in front of the others and gets the focus.
 bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -70,7 +70,8 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Sysinfo_(std::move(setup.sysinfo)), errorReport_(errorReport),
-      alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel_(startLevel)
+      alarmFilePath_(std::move(setup.alarmFilePath)), notifier_(std::move(setup.notifier)),
+      LastLevel_(startLevel)
 {
     setObjectName(QStringLiteral("Form1"));
     errorReport_.keepAbove(this);
@@ -96,6 +97,12 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     TrayIcon_->setPopupMenu(PopupMenu1_);
     TrayIcon_->setPicture(startLevel);
     TrayIcon_->show();
+
+    if (notifier_) {
+        connect(notifier_.get(), &AlarmNotifier::chosen, this,
+                [this](const QString& token) { guarded([&] { NotificationChosen(token); }); });
+        connect(notifier_.get(), &AlarmNotifier::gone, this, [this] { notice_.gone(); });
+    }
 
     FormCreate();
 }
@@ -168,7 +175,8 @@ void TForm1::describeForScreenReaders()
 {
     static const bool installed = (QAccessible::installFactory(formInterface), true);
     (void)installed;
-    // Names and descriptions only a screen reader gives; nothing on screen changes.
+    // Names and descriptions only a screen reader gives; nothing on screen
+    // changes.
     setAccessibleName(MSOfficeCaption1_->caption());
     SysRes_->setAccessibleName(LMDLabel1_->text());
     UseRes_->setAccessibleName(LMDLabel2_->text());
@@ -184,8 +192,9 @@ void TForm1::describeForScreenReaders()
     SBOk_->setAccessibleDescription(
         QStringLiteral("Alarmschwellen in Alarm.dat speichern und die Liste schließen"));
     SBCancel_->setAccessibleName(QStringLiteral("Verwerfen"));
-    SBCancel_->setAccessibleDescription(QStringLiteral(
-        "Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu laden und die Liste schließen"));
+    SBCancel_->setAccessibleDescription(
+        QStringLiteral("Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu "
+                       "laden und die Liste schließen"));
 }
 
 void TForm1::buildMenu()
@@ -245,8 +254,7 @@ void TForm1::ShowWindow()
     keepOnScreen();
     // Shown but behind another window: mapped again where that is the only way to
     // the front. Not while the compositor has yet to put it on the screen at all.
-    if (isVisible() && !isActiveWindow() && onWayland() && windowHandle() != nullptr &&
-        windowHandle()->isExposed())
+    if (buried() && windowHandle() != nullptr && windowHandle()->isExposed())
         hide();
     if (!isVisible()) {
         show();
@@ -267,7 +275,8 @@ void TForm1::keepOnScreen()
     if (onWayland())
         return;
     const QRect frame = frameGeometry();
-    // After a change of screens the window may lie on none: the nearest is its own.
+    // After a change of screens the window may lie on none: the nearest is its
+    // own.
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return;
@@ -289,7 +298,8 @@ void TForm1::keepOnScreen()
 void TForm1::watchScreens()
 {
     // A screen unplugged, resized or given a larger panel while the window is
-    // shown: it is put back on the screen once Qt has moved it to the screen left.
+    // shown: it is put back on the screen once Qt has moved it to the screen
+    // left.
     const auto keepShownOnScreen = [this] {
         if (WindowVisible())
             keepOnScreen();
@@ -313,6 +323,11 @@ void TForm1::HideWindow()
 bool TForm1::WindowVisible() const
 {
     return isVisible();
+}
+
+bool TForm1::buried() const
+{
+    return onWayland() && isVisible() && !isActiveWindow();
 }
 
 bool TForm1::editorShown() const
@@ -349,6 +364,7 @@ void TForm1::Timer1Timer()
         if (tickFailures_.letThrough(message))
             errorReport_.report(message);
     }
+    tellOfAlarms();
     emit handled();
 }
 
@@ -400,6 +416,14 @@ void TForm1::PegelBlick1Click()
     }
 }
 
+void TForm1::NotificationChosen(const QString& activationToken)
+{
+    // Qt takes the token from here at the window's next activation.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    ShowWindow();
+}
+
 void TForm1::AlarmListe1Click()
 {
     ShowWindow();
@@ -428,8 +452,36 @@ void TForm1::setMeters(int sys, int usr, int gdi)
 
 void TForm1::alarmTest(int sys)
 {
-    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_,
-                     [this](int) { ShowWindow(); });
+    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this, sys](int threshold) {
+        notice_.fell(sys, threshold);
+        ShowWindow();
+        // Where the window cannot stay on top, it asks for
+        // attention as far as Qt can ask for it (urgency,
+        // xdg-activation from Qt 6.5 on).
+        if (onWayland())
+            QApplication::alert(this);
+    });
+}
+
+void TForm1::tellOfAlarms()
+{
+    const bool alarmed = AlarmFlags_ != nullptr && !AlarmFlags_->setDecades().empty();
+    TrayIcon_->setAttention(alarmed);
+    const AlarmNotice::Step step = notice_.afterTick(alarmed);
+    if (!notifier_)
+        return;
+    switch (step) {
+    case AlarmNotice::Step::Send:
+    case AlarmNotice::Step::Replace:
+        notifier_->show(QString::fromStdString(notice_.summary()),
+                        QString::fromStdString(notice_.body()));
+        break;
+    case AlarmNotice::Step::Withdraw:
+        notifier_->withdraw();
+        break;
+    case AlarmNotice::Step::Nothing:
+        break;
+    }
 }
 
 void TForm1::showGauge(int level)

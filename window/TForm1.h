@@ -2,8 +2,10 @@
 
 #include "core/ReadingsSource.h"
 #include "monitor/AlarmFlags.h"
+#include "monitor/AlarmNotice.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/SamplingTick.h"
+#include "system/notify/AlarmNotifier.h"
 
 #include <QWidget>
 #include <functional>
@@ -33,6 +35,9 @@ struct FormSetup {
     QString applicationTitle;
     /// Where the threshold file is, asked anew at each use.
     std::function<std::string()> alarmFilePath;
+    /// Where the window cannot stay on top: the notification that tells of an
+    /// alarm until the reading is back. None elsewhere.
+    std::unique_ptr<AlarmNotifier> notifier;
 };
 
 /// The program's one window: three meters, the buttons, the threshold editor,
@@ -63,6 +68,9 @@ public:
     void SBOkClick();
     void SBCancelClick();
     void PegelBlick1Click();
+    /// The alarm's notification chosen: the window to the front, with the focus
+    /// where the desktop handed over an activation token.
+    void NotificationChosen(const QString& activationToken);
     void AlarmListe1Click();
     void Ende1Click();
 
@@ -71,6 +79,9 @@ public:
     int lastLevel() const { return LastLevel_; }
     long long ticks() const { return ticks_; }
     TrayIcon& trayIcon() const { return *TrayIcon_; }
+    /// Whether the window is shown but may lie under other windows: where it
+    /// cannot stay on top, whenever another window has the focus.
+    bool buried() const;
     /// The area the controls are laid out in; the controls themselves are found
     /// by their object names (BBOk, ListBox1, ...).
     QWidget& clientArea() const { return *client_; }
@@ -99,6 +110,9 @@ private:
     /// itself: at its place if it fits there, else moved just enough.
     void keepOnScreen();
     void watchScreens();
+    /// After each tick: the tray's attention and the notification follow the
+    /// alarm flags and the alarms of the tick.
+    void tellOfAlarms();
     /// Load-or-default of the threshold file into the list.
     void loadThresholds();
     void describeForScreenReaders();
@@ -134,6 +148,8 @@ private:
     ErrorReport& errorReport_;
     std::function<std::string()> alarmFilePath_;
     std::unique_ptr<AlarmFlags> AlarmFlags_;
+    std::unique_ptr<AlarmNotifier> notifier_;
+    AlarmNotice notice_;
     int LastLevel_;
     /// The tip is built here tick after tick, in the same storage.
     std::string tip_;

@@ -65,8 +65,11 @@ void StatusNotifierItem::setIcon(const QIcon& icon, const QString& name)
 {
     pictures_ = dbusImages(icon);
     iconName_ = name;
-    if (published_)
+    if (published_) {
         emit NewIcon();
+        if (needsAttention())
+            emit NewAttentionIcon();
+    }
 }
 
 void StatusNotifierItem::setIconThemePath(const QString& path)
@@ -79,6 +82,21 @@ void StatusNotifierItem::setToolTip(const QString& text)
     tip_ = text;
     if (published_)
         emit NewToolTip();
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needed)
+{
+    const QString status = needed ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+    if (status == status_)
+        return;
+    status_ = status;
+    if (!published_)
+        return;
+    // A tray keeps what it read of the attention picture: it gets the one of now
+    // before it turns to it.
+    if (needed)
+        emit NewAttentionIcon();
+    emit NewStatus(status_);
 }
 
 void StatusNotifierItem::setMenu(QMenu& menu)

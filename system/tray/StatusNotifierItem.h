@@ -33,8 +33,8 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(kelvo::DBusImageList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(kelvo::DBusImageList OverlayIconPixmap READ noPictures)
-    Q_PROPERTY(QString AttentionIconName READ noName)
-    Q_PROPERTY(kelvo::DBusImageList AttentionIconPixmap READ noPictures)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(kelvo::DBusImageList AttentionIconPixmap READ iconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(kelvo::DBusToolTip ToolTip READ toolTip)
 
@@ -48,6 +48,9 @@ public:
     void setIconThemePath(const QString& path);
     void setToolTip(const QString& text);
     void setMenu(QMenu& menu);
+    /// "NeedsAttention" while true, else "Active": trays show such an item
+    /// prominently, some with its attention picture, which is the gauge as well.
+    void setNeedsAttention(bool needed);
 
     /// Takes the bus name and registers with the watcher of that unique name
     /// (none: there is no watcher to register with).
@@ -62,7 +65,8 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const;
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const { return status_; }
+    bool needsAttention() const { return status_ != QLatin1String("Active"); }
     int windowId() const { return 0; }
     QString noName() const { return {}; }
     /// The icon's name, given only along with the theme path it is found in.
@@ -81,6 +85,8 @@ public slots:
 signals:
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewAttentionIcon();
+    Q_SCRIPTABLE void NewStatus(const QString& status);
     /// A click on the item (the tray's Activate).
     void activated();
     /// The watcher took the item, or the item was withdrawn.
@@ -95,6 +101,7 @@ private:
     QString iconName_;
     QString iconThemePath_;
     QString tip_;
+    QString status_ = QStringLiteral("Active");
     bool published_ = false;
     QString registeredWith_;
 };

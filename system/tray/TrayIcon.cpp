@@ -76,6 +76,12 @@ void TrayIcon::setPopupMenu(QMenu* menu)
         xembed_->setContextMenu(menu);
 }
 
+void TrayIcon::setAttention(bool attention)
+{
+    attention_ = attention;
+    item_->setNeedsAttention(attention);
+}
+
 void TrayIcon::show()
 {
     shown_ = true;

@@ -27,7 +27,7 @@ TEST(StateLine, HasTheKeysInOrder)
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
               "\"clientOrigin\":\"screen\",\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
               "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\","
-              "\"controls\":{},\"shown\":[],\"active\":false}");
+              "\"controls\":{},\"shown\":[],\"active\":false,\"attention\":false}");
 }
 
 TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
@@ -37,11 +37,13 @@ TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
                       {"BBOk", {750, 447, 75, 25}, true},
                       {"ListBox1.Items[2]", {765, 379, 45, 13}, true}};
     state.active = true;
+    state.attention = true;
     const std::string line = stateLine(state);
     EXPECT_EQ(line.substr(line.find("\"controls\":")),
               "\"controls\":{\"BBAlarm\":[750,423,75,25],"
               "\"BBOk\":[750,447,75,25],\"ListBox1.Items[2]\":[765,379,45,13]},"
-              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true}");
+              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true,"
+              "\"attention\":true}");
 }
 
 TEST(StateLine, SaysWhenTheClientAreaIsPlacedOnlyWithinTheWindow)
