@@ -408,7 +408,9 @@ void TForm1::SBCancelClick()
 
 void TForm1::PegelBlick1Click()
 {
-    if (WindowVisible()) {
+    // Shown under other windows, the window would be hidden where the user sees
+    // nothing happen: it comes to the front instead.
+    if (WindowVisible() && !buried()) {
         HideAlarmEditor();
         HideWindow();
     } else {
