@@ -420,10 +420,12 @@ void TForm1::PegelBlick1Click()
 
 void TForm1::NotificationChosen(const QString& activationToken)
 {
-    // Qt takes the token from here at the window's next activation.
+    // Qt takes the token from here when the window asks to be activated; it
+    // serves once, and no later activation may offer it again.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     ShowWindow();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 void TForm1::AlarmListe1Click()
@@ -457,17 +459,17 @@ void TForm1::alarmTest(int sys)
     kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this, sys](int threshold) {
         notice_.fell(sys, threshold);
         ShowWindow();
-        // Where the window cannot stay on top, it asks for
-        // attention as far as Qt can ask for it (urgency,
-        // xdg-activation from Qt 6.5 on).
-        if (onWayland())
-            QApplication::alert(this);
     });
+}
+
+bool TForm1::alarmed() const
+{
+    return AlarmFlags_ != nullptr && !AlarmFlags_->setDecades().empty();
 }
 
 void TForm1::tellOfAlarms()
 {
-    const bool alarmed = AlarmFlags_ != nullptr && !AlarmFlags_->setDecades().empty();
+    const bool alarmed = this->alarmed();
     TrayIcon_->setAttention(alarmed);
     const AlarmNotice::Step step = notice_.afterTick(alarmed);
     if (!notifier_)
@@ -501,6 +503,17 @@ void TForm1::closeEvent(QCloseEvent* event)
         HideAlarmEditor();
     HideWindow();
     emit handled();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Buried while an alarm lasts, where no window stays on top: the window asks
+    // for attention as far as Qt asks for it there (xdg-activation from Qt 6.5
+    // on; Qt 6.4 has no way on Wayland).
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
+        onWayland() && alarmed())
+        QApplication::alert(this);
+    QWidget::changeEvent(event);
 }
 
 void TForm1::paintEvent(QPaintEvent*)

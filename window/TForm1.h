@@ -92,6 +92,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,6 +114,8 @@ private:
     /// After each tick: the tray's attention and the notification follow the
     /// alarm flags and the alarms of the tick.
     void tellOfAlarms();
+    /// Whether an alarm lasts: any alarm flag is set.
+    bool alarmed() const;
     /// Load-or-default of the threshold file into the list.
     void loadThresholds();
     void describeForScreenReaders();
