@@ -175,8 +175,7 @@ void TForm1::describeForScreenReaders()
 {
     static const bool installed = (QAccessible::installFactory(formInterface), true);
     (void)installed;
-    // Names and descriptions only a screen reader gives; nothing on screen
-    // changes.
+    // Names and descriptions only a screen reader gives; nothing on screen changes.
     setAccessibleName(MSOfficeCaption1_->caption());
     SysRes_->setAccessibleName(LMDLabel1_->text());
     UseRes_->setAccessibleName(LMDLabel2_->text());
@@ -192,9 +191,8 @@ void TForm1::describeForScreenReaders()
     SBOk_->setAccessibleDescription(
         QStringLiteral("Alarmschwellen in Alarm.dat speichern und die Liste schließen"));
     SBCancel_->setAccessibleName(QStringLiteral("Verwerfen"));
-    SBCancel_->setAccessibleDescription(
-        QStringLiteral("Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu "
-                       "laden und die Liste schließen"));
+    SBCancel_->setAccessibleDescription(QStringLiteral(
+        "Änderungen verwerfen, Alarmschwellen aus Alarm.dat neu laden und die Liste schließen"));
 }
 
 void TForm1::buildMenu()
@@ -275,8 +273,7 @@ void TForm1::keepOnScreen()
     if (onWayland())
         return;
     const QRect frame = frameGeometry();
-    // After a change of screens the window may lie on none: the nearest is its
-    // own.
+    // After a change of screens the window may lie on none: the nearest is its own.
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return;
@@ -297,9 +294,8 @@ void TForm1::keepOnScreen()
 
 void TForm1::watchScreens()
 {
-    // A screen unplugged, resized or given a larger panel while the window is
-    // shown: it is put back on the screen once Qt has moved it to the screen
-    // left.
+    // A screen unplugged, resized or given a larger panel while the window is shown:
+    // it is put back on the screen once Qt has moved it to a screen that is left.
     const auto keepShownOnScreen = [this] {
         if (WindowVisible())
             keepOnScreen();
