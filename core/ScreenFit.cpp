@@ -1,6 +1,7 @@
 #include "core/ScreenFit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvo {
 
@@ -24,10 +25,14 @@ long long outside(long long point, int start, int length)
 
 } // namespace
 
-ScreenPoint fitOnScreen(const ScreenRect& window, const ScreenRect& available)
+ScreenPoint fitOnScreen(const ScreenRect& window, const ScreenRect& available, double scale)
 {
-    return {fitAlong(window.x, window.width, available.x, available.width),
-            fitAlong(window.y, window.height, available.y, available.height)};
+    const int margin = std::floor(scale) == scale ? 0 : 1;
+    const ScreenRect area{available.x + margin, available.y + margin,
+                          std::max(0, available.width - 2 * margin),
+                          std::max(0, available.height - 2 * margin)};
+    return {fitAlong(window.x, window.width, area.x, area.width),
+            fitAlong(window.y, window.height, area.y, area.height)};
 }
 
 std::size_t screenOf(const ScreenRect& window, const std::vector<ScreenRect>& screens)

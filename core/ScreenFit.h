@@ -25,8 +25,11 @@ struct ScreenPoint {
 /// `available` (a screen's area less its panels): where it is, when it fits there;
 /// else moved no further than it takes to fit. Along a side on which the window is
 /// larger than the area, its edge goes to the area's edge, so that its top-left
-/// corner, caption bar and first controls stay on the screen.
-ScreenPoint fitOnScreen(const ScreenRect& window, const ScreenRect& available);
+/// corner, caption bar and first controls stay on the screen. `scale` is the
+/// screen's pixels to one of these: at a fractional scale the window system
+/// rounds both the area and the window, so the window keeps one pixel off the
+/// area's edges.
+ScreenPoint fitOnScreen(const ScreenRect& window, const ScreenRect& available, double scale = 1);
 
 /// Which of `screens` (their whole areas) a window belongs on: the one that holds
 /// its centre, else the one nearest to it, the first of equals. Empty: none, 0.

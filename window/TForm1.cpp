@@ -282,7 +282,8 @@ void TForm1::keepOnScreen()
         areas.push_back(screenRect(screen->geometry()));
     const QScreen* screen = screens[static_cast<qsizetype>(screenOf(screenRect(frame), areas))];
     const QRect free = screen->availableGeometry();
-    const ScreenPoint place = fitOnScreen(screenRect(frame), screenRect(free));
+    const ScreenPoint place =
+        fitOnScreen(screenRect(frame), screenRect(free), screen->devicePixelRatio());
     if (place == ScreenPoint{frame.x(), frame.y()})
         return;
     qCDebug(lcWindow).nospace().noquote()

@@ -73,21 +73,37 @@ class SmallAndScaledScreens(unittest.TestCase):
         return wait_for(kelvo.window_id, "the window")
 
     def expected(self, area, scale):
-        """Where the window's top-left corner belongs, in screen pixels: the
-        program sees the free area in its own pixels, rounded."""
+        """Where the window's top-left corner belongs, in screen pixels, at a whole
+        scale: the program sees the free area in its own pixels, rounded."""
         x, y, w, h = (round(side / scale) for side in area)
         return (scale * fitted(PLACE[0], SIZE[0], x, w), scale * fitted(PLACE[1], SIZE[1], y, h))
 
+    def assert_placed(self, frame, area, scale):
+        x, y, w, h = frame
+        self.assertEqual((w, h), (round(SIZE[0] * scale), round(SIZE[1] * scale)))
+        if scale == int(scale):
+            self.assertEqual((x, y), self.expected(area, scale))
+            return
+        # At a fractional scale both the area and the window are rounded: the
+        # window lies inside, moved no further than a few pixels beyond the need.
+        ax, ay, aw, ah = area
+        self.assertTrue(ax <= x and ay <= y and x + w <= ax + aw and y + h <= ay + ah,
+                        "%s is not inside %s" % (frame, area))
+        for start, length, area_start, area_length, place in (
+                (x, w, ax, aw, PLACE[0] * scale), (y, h, ay, ah, PLACE[1] * scale)):
+            self.assertLessEqual(abs(start - fitted(place, length, area_start, area_length)),
+                                 2 * scale)
+
     def test_the_window_shows_whole_or_from_its_corner(self):
         for screen, scale in (("1024x768", 1), ("640x480", 1), ("1024x768", 2),
-                              ("1280x1024", 3), ("640x480", 2)):
+                              ("1280x1024", 3), ("640x480", 2), ("1024x768", 1.5),
+                              ("1366x768", 1.25)):
             with self.subTest(screen=screen, scale=scale):
                 desktop, kelvo, view = self.start(screen, scale)
                 window = self.show(kelvo)
                 area = wait_for(view.work_area, "the free area")
                 x, y, w, h = view.frame(window)
-                self.assertEqual((w, h), (SIZE[0] * scale, SIZE[1] * scale))
-                self.assertEqual((x, y), self.expected(area, scale))
+                self.assert_placed((x, y, w, h), area, scale)
                 if w <= area[2] and h <= area[3]:
                     # Every control can be reached: "&Alarm" opens the editor,
                     # the red cross closes it, "&OK" hides the window.

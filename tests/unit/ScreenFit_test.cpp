@@ -20,6 +20,7 @@ struct Case {
     ScreenRect window;
     ScreenRect available;
     ScreenPoint expected;
+    double scale = 1;
 };
 
 class FitOnScreen : public ::testing::TestWithParam<Case> {};
@@ -27,7 +28,7 @@ class FitOnScreen : public ::testing::TestWithParam<Case> {};
 TEST_P(FitOnScreen, KeepsThePlaceOrMovesJustEnough)
 {
     const Case& c = GetParam();
-    EXPECT_EQ(fitOnScreen(c.window, c.available), c.expected);
+    EXPECT_EQ(fitOnScreen(c.window, c.available, c.scale), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WiderThanTheScreen", window, {0, 0, 320, 240}, {0, 92}},
         Case{"TallerThanTheScreen", window, {0, 0, 800, 100}, {411, 0}},
         Case{"LargerBothWays", window, {10, 20, 300, 100}, {10, 20}},
-        Case{"LargerAndLeftOfTheArea", {-500, 900, 389, 148}, {100, 0, 200, 1024}, {100, 876}}),
+        Case{"LargerAndLeftOfTheArea", {-500, 900, 389, 148}, {100, 0, 200, 1024}, {100, 876}},
+        // 1024 x 742 at a scale of 1.5 is 682.7 x 494.7, rounded up to 683 x 495:
+        // the window keeps a pixel off the edges, or its rounded right edge
+        // would lie a screen pixel beyond the screen's.
+        Case{"FractionalScale", window, {0, 0, 683, 495}, {293, 329}, 1.5},
+        Case{"FractionalScaleFits", window, {0, 0, 911, 594}, {440, 329}, 1.25},
+        Case{"FractionalScalePanelsLeft", {0, 0, 389, 148}, {32, 20, 900, 600}, {33, 21}, 1.5},
+        Case{"WholeScaleKeepsTheEdges", window, {0, 0, 512, 384}, {123, 236}, 2}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Three screens side by side, the middle one at a scale of 2, and one above.

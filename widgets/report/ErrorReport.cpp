@@ -35,9 +35,9 @@ protected:
         const bool ownerOnScreen = owner != nullptr && owner->isVisible() && !owner->isMinimized();
         QRect place(QPoint(), frameGeometry().size());
         place.moveCenter((ownerOnScreen ? owner->frameGeometry() : free).center());
-        const ScreenPoint fitted =
-            fitOnScreen({place.x(), place.y(), place.width(), place.height()},
-                        {free.x(), free.y(), free.width(), free.height()});
+        const ScreenPoint fitted = fitOnScreen(
+            {place.x(), place.y(), place.width(), place.height()},
+            {free.x(), free.y(), free.width(), free.height()}, screen->devicePixelRatio());
         move(fitted.x, fitted.y);
     }
 };
