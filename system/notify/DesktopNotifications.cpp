@@ -42,11 +42,25 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString appName,
         {"NotificationClosed", SLOT(notificationClosed(uint, uint))},
         {"ActivationToken", SLOT(activationToken(uint, QString))},
     };
+    QStringList unheard;
     for (const auto& [name, slot] : signalsOfTheServer) {
         if (!bus_.connect(service, objectPath, service, QString::fromLatin1(name), this, slot))
-            qCWarning(lcNotify).noquote()
-                << "Pegel-Blick hört die Benachrichtigungen nicht:" << name
-                << "ist nicht zu haben (" << bus_.lastError().name() << ")";
+            unheard << QString::fromLatin1(name);
+    }
+    if (!unheard.isEmpty())
+        qCWarning(lcNotify).noquote()
+            << "Pegel-Blick hört nicht, was der Benachrichtigungsdienst meldet ("
+            << unheard.join(QStringLiteral(", ")) << "):" << bus_.lastError().name();
+}
+
+DesktopNotifications::~DesktopNotifications()
+{
+    // A notification whose action nothing would answer any more goes with the
+    // program; sent without waiting for an answer.
+    if (id_ != 0) {
+        QDBusMessage closing = call(QStringLiteral("CloseNotification"));
+        closing << id_;
+        bus_.send(closing);
     }
 }
 

@@ -23,6 +23,7 @@ public:
     /// desktopEntry names the program's desktop entry (and icon).
     DesktopNotifications(QDBusConnection bus, QString appName, QString desktopEntry,
                          QObject* parent = nullptr);
+    ~DesktopNotifications() override;
 
     void show(const QString& summary, const QString& body) override;
     void withdraw() override;

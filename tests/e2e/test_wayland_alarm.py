@@ -87,6 +87,16 @@ class WaylandAlarm(unittest.TestCase):
         self.assertEqual(self.desktop.sni("item", kelvo.item)["Status"], "Active")
         self.assertEqual(self.server.calls_until(lambda: kelvo.wait_ticks(2)), [])
 
+    def test_the_notification_goes_with_the_program(self):
+        kelvo = self.start_kelvo()
+        kelvo.wait_ticks(1)
+        self.alarm(kelvo, 45, [5])
+        notification = self.server.next_call("the alarm's notification")["id"]
+        self.desktop.sni("click", kelvo.item, self.menu_entry(kelvo, "Ende"))
+        self.assertEqual(kelvo.process.wait(20), 0)
+        call = self.server.next_call("the notification withdrawn at the end")
+        self.assertEqual((call["call"], call["id"]), ("CloseNotification", notification))
+
     def test_the_notification_brings_the_buried_window_to_the_front(self):
         kelvo = self.start_kelvo()
         kelvo.wait_ticks(1)

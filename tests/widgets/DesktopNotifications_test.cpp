@@ -187,6 +187,19 @@ TEST_F(Notifications, OneShownThenReplacedThenWithdrawn)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(Notifications, OneShownGoesWithTheProgram)
+{
+    startServer();
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(1));
+    notifications.reset();
+    const QJsonObject close = nextCall();
+    EXPECT_EQ(field(close, "call"), "CloseNotification");
+    EXPECT_EQ(field(close, "id"), "1");
+}
+
 TEST_F(Notifications, ChosenWithTheTokenThenGone)
 {
     startServer();
