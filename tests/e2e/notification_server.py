@@ -10,8 +10,7 @@ import time
 
 from kelvo_desktop import WAIT
 
-SCRIPT = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                       "notifications.py")]
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notifications.py")
 
 
 class NotificationServer:
@@ -20,7 +19,10 @@ class NotificationServer:
 
     def __init__(self, desktop, *options):
         self.desktop = desktop
-        self.process = desktop.start(SCRIPT + list(options), stdout=subprocess.PIPE)
+        # Copied where the desktop's user may read it: the source tree may lie
+        # under root's home.
+        self.process = desktop.start([sys.executable, desktop.copy(SCRIPT)] + list(options),
+                                     stdout=subprocess.PIPE)
         if self.line(WAIT) != "ready":
             raise AssertionError("notifications.py did not start")
 
