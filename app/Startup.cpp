@@ -8,8 +8,10 @@
 #include "app/QuitOnSignal.h"
 #include "app/SessionClaim.h"
 #include "app/SessionServer.h"
+#include "app/Version.h"
 #include "app/WayToWindow.h"
 #include "core/FileDescriptor.h"
+#include "system/notify/DesktopNotifications.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -125,17 +127,6 @@ bool claimed(const CommandLine& commandLine, const QString& activationToken, Ses
     return true;
 }
 
-/// Shows the window for a later start; on Wayland the token its launcher gave it
-/// lets the window come to the front, which Qt takes from the environment.
-void showForLaterStart(TForm1& form, const QString& activationToken)
-{
-    if (!activationToken.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    form.BringToFront();
-    // A token is good once: one Qt did not use must not stand for a later showing.
-    qunsetenv("XDG_ACTIVATION_TOKEN");
-}
-
 } // namespace
 
 int runKelvo(int argc, char** argv, const Edition& edition)
@@ -169,6 +160,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     platformStart.succeeded();
     // The window is never shown at start and closing it never ends the program.
     KelvoApplication::setQuitOnLastWindowClosed(false);
+    // The name of the installed desktop entry: a Wayland desktop finds the
+    // program's icon and name for the window by it (the window's app id).
+    KelvoApplication::setDesktopFileName(QString::fromLatin1(version::desktopEntry));
     KelvoApplication::setWindowIcon(QPixmap::fromImage(xpmPicture(QStringLiteral(":/kelvo.xpm"))));
     applyClassicLook();
     // The end of the desktop session ends the program without a question: the
@@ -182,6 +176,11 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.sysinfo = edition.makeSysinfo();
     setup.applicationTitle = KelvoApplication::title();
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
+    // On Wayland no window stays on top: an alarm is also a desktop notification.
+    if (KelvoApplication::platformName().startsWith(QLatin1String("wayland")))
+        setup.notifier = std::make_unique<DesktopNotifications>(
+            QDBusConnection::sessionBus(), QStringLiteral("Pegel-Blick"),
+            QString::fromLatin1(version::desktopEntry));
     TForm1 form(std::move(setup), application.errorReport());
     TrayPresence* presence = watchTrayPresence(form.trayIcon(), &application);
     new WayToWindow(form, *presence, trayGrace);
@@ -189,7 +188,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     if (claim.listener.valid()) {
         laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));
         QObject::connect(laterStarts.get(), &SessionServer::showRequested, &form,
-                         [&form](const QString& token) { showForLaterStart(form, token); });
+                         [&form](const QString& token) { form.BringToFront(token); });
     }
     if (edition.watch)
         edition.watch(form, application.errorReport());

@@ -110,6 +110,8 @@ std::string stateLine(const StateSnapshot& state)
     out += state.active ? "true" : "false";
     out += ",\"toggles\":";
     appendNumber(out, state.toggles);
+    out += ",\"attention\":";
+    out += state.attention ? "true" : "false";
     out += '}';
     return out;
 }

@@ -45,6 +45,8 @@ struct StateSnapshot {
     /// How often the window went from hidden to shown or back since the start,
     /// counted from one line to the next.
     long long toggles = 0;
+    /// Whether the tray icon asks for attention: an alarm lasts.
+    bool attention = false;
 };
 
 /// The snapshot as one line of JSON (no line end), keys in a fixed order. Text

@@ -87,6 +87,7 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.trayItem = form.trayIcon().itemAddress();
     state.controls = controlPlaces(form);
     state.active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    state.attention = form.trayIcon().attention();
     return state;
 }
 

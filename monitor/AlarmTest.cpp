@@ -5,7 +5,7 @@
 namespace kelvo {
 
 void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
-               const std::function<void()>& show)
+               const std::function<void(int threshold)>& show)
 {
     // A threshold met again right after itself (a duplicate) finds its flag as it
     // left it and changes nothing, so it is passed over.
@@ -19,7 +19,7 @@ void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
         if (reading < threshold) {
             if (!flags.test(decade)) {
                 flags.set(decade);
-                show();
+                show(threshold);
             }
         } else {
             flags.clear(decade);

@@ -15,10 +15,10 @@ constexpr int decadeOf(int threshold)
 
 /// Called with each hidden tick's system reading. Goes through the thresholds
 /// from the last to the first: a reading below a threshold whose decade flag is
-/// clear sets the flag and calls show; a reading at or above a threshold clears
-/// its decade's flag. An entry that is not a whole number throws the conversion
-/// error and ends the test there.
+/// clear sets the flag and calls show with the threshold; a reading at or above a
+/// threshold clears its decade's flag. An entry that is not a whole number throws
+/// the conversion error and ends the test there.
 void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
-               const std::function<void()>& show);
+               const std::function<void(int threshold)>& show);
 
 } // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "alarmlist/AlarmListStore.h"
 #include "core/ErrorText.h"
+#include "core/ScreenFit.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
 #include "system/tray/TrayIcon.h"
@@ -14,6 +15,7 @@
 #include "window/FormLayout.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"
+#include "window/WindowLog.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -24,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -42,11 +45,17 @@ QAccessibleInterface* formInterface(const QString& className, QObject* object)
     return nullptr;
 }
 
-// A Wayland compositor brings no window to the front at the window's own request;
-// a window mapped anew comes up in front of the others and gets the focus.
-bool raisedOnlyByMapping()
+// A Wayland compositor places the windows itself, keeps none on top and brings
+// no window to the front at the window's own request; a window mapped anew
+// comes up in front of the others and gets the focus.
+bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+ScreenRect screenRect(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
@@ -61,7 +70,8 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Sysinfo_(std::move(setup.sysinfo)), errorReport_(errorReport),
-      alarmFilePath_(std::move(setup.alarmFilePath)), LastLevel_(startLevel)
+      alarmFilePath_(std::move(setup.alarmFilePath)), notifier_(std::move(setup.notifier)),
+      LastLevel_(startLevel)
 {
     setObjectName(QStringLiteral("Form1"));
     errorReport_.keepAbove(this);
@@ -74,6 +84,7 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     buildControls();
     buildMenu();
     describeForScreenReaders();
+    watchScreens();
 
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -86,6 +97,12 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     TrayIcon_->setPopupMenu(PopupMenu1_);
     TrayIcon_->setPicture(startLevel);
     TrayIcon_->show();
+
+    if (notifier_) {
+        connect(notifier_.get(), &AlarmNotifier::chosen, this,
+                [this](const QString& token) { BringToFront(token); });
+        connect(notifier_.get(), &AlarmNotifier::gone, this, [this] { notice_.gone(); });
+    }
 
     FormCreate();
 }
@@ -232,10 +249,10 @@ void TForm1::HideAlarmEditor()
 
 void TForm1::ShowWindow()
 {
+    keepOnScreen();
     // Shown but behind another window: mapped again where that is the only way to
     // the front. Not while the compositor has yet to put it on the screen at all.
-    if (isVisible() && !isActiveWindow() && raisedOnlyByMapping() && windowHandle() != nullptr &&
-        windowHandle()->isExposed())
+    if (buried() && windowHandle() != nullptr && windowHandle()->isExposed())
         hide();
     if (!isVisible()) {
         show();
@@ -251,6 +268,50 @@ void TForm1::ShowWindow()
     activateWindow();
 }
 
+void TForm1::keepOnScreen()
+{
+    if (onWayland())
+        return;
+    const QRect frame = frameGeometry();
+    // After a change of screens the window may lie on none: the nearest is its own.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    std::vector<ScreenRect> areas;
+    for (const QScreen* screen : screens)
+        areas.push_back(screenRect(screen->geometry()));
+    const QScreen* screen = screens[static_cast<qsizetype>(screenOf(screenRect(frame), areas))];
+    const QRect free = screen->availableGeometry();
+    const ScreenPoint place =
+        fitOnScreen(screenRect(frame), screenRect(free), screen->devicePixelRatio());
+    if (place == ScreenPoint{frame.x(), frame.y()})
+        return;
+    qCDebug(lcWindow).nospace().noquote()
+        << "Das Fenster bei " << frame.x() << "," << frame.y() << " passt nicht auf den freien "
+        << "Bereich " << free.x() << "," << free.y() << " " << free.width() << "x" << free.height()
+        << " des Bildschirms " << screen->name() << "; es rückt nach " << place.x << "," << place.y;
+    move(place.x, place.y);
+}
+
+void TForm1::watchScreens()
+{
+    // A screen unplugged, resized or given a larger panel while the window is shown:
+    // it is put back on the screen once Qt has moved it to a screen that is left.
+    const auto keepShownOnScreen = [this] {
+        if (WindowVisible())
+            keepOnScreen();
+    };
+    const auto watch = [this, keepShownOnScreen](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, keepShownOnScreen,
+                Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, keepShownOnScreen,
+            Qt::QueuedConnection);
+}
+
 void TForm1::HideWindow()
 {
     hide();
@@ -259,6 +320,11 @@ void TForm1::HideWindow()
 bool TForm1::WindowVisible() const
 {
     return isVisible();
+}
+
+bool TForm1::buried() const
+{
+    return onWayland() && isVisible() && !isActiveWindow();
 }
 
 bool TForm1::editorShown() const
@@ -295,6 +361,7 @@ void TForm1::Timer1Timer()
         if (tickFailures_.letThrough(message))
             errorReport_.report(message);
     }
+    tellOfAlarms();
     emit handled();
 }
 
@@ -338,7 +405,9 @@ void TForm1::SBCancelClick()
 
 void TForm1::PegelBlick1Click()
 {
-    if (WindowVisible()) {
+    // Shown under other windows, the window would be hidden where the user sees
+    // nothing happen: it comes to the front instead.
+    if (WindowVisible() && !buried()) {
         HideAlarmEditor();
         HideWindow();
     } else {
@@ -358,9 +427,14 @@ void TForm1::Ende1Click()
     QApplication::exit(0);
 }
 
-void TForm1::BringToFront()
+void TForm1::BringToFront(const QString& activationToken)
 {
+    // Qt takes the token from here when the window asks to be activated; it
+    // serves once, and no later activation may offer it again.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     guarded([this] { ShowWindow(); });
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 // --- The tick's view --------------------------------------------------------
@@ -379,7 +453,36 @@ void TForm1::setMeters(int sys, int usr, int gdi)
 
 void TForm1::alarmTest(int sys)
 {
-    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this] { ShowWindow(); });
+    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this, sys](int threshold) {
+        notice_.fell(sys, threshold);
+        ShowWindow();
+    });
+}
+
+bool TForm1::alarmed() const
+{
+    return AlarmFlags_ != nullptr && !AlarmFlags_->setDecades().empty();
+}
+
+void TForm1::tellOfAlarms()
+{
+    const bool alarmed = this->alarmed();
+    TrayIcon_->setAttention(alarmed);
+    const AlarmNotice::Step step = notice_.afterTick(alarmed);
+    if (!notifier_)
+        return;
+    switch (step) {
+    case AlarmNotice::Step::Send:
+    case AlarmNotice::Step::Replace:
+        notifier_->show(QString::fromStdString(notice_.summary()),
+                        QString::fromStdString(notice_.body()));
+        break;
+    case AlarmNotice::Step::Withdraw:
+        notifier_->withdraw();
+        break;
+    case AlarmNotice::Step::Nothing:
+        break;
+    }
 }
 
 void TForm1::showGauge(int level)
@@ -397,6 +500,17 @@ void TForm1::closeEvent(QCloseEvent* event)
         HideAlarmEditor();
     HideWindow();
     emit handled();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // Buried while an alarm lasts, where no window stays on top: the window asks
+    // for attention as far as Qt asks for it there (xdg-activation from Qt 6.5
+    // on; Qt 6.4 has no way on Wayland).
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
+        onWayland() && alarmed())
+        QApplication::alert(this);
+    QWidget::changeEvent(event);
 }
 
 void TForm1::paintEvent(QPaintEvent*)

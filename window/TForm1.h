@@ -2,8 +2,10 @@
 
 #include "core/ReadingsSource.h"
 #include "monitor/AlarmFlags.h"
+#include "monitor/AlarmNotice.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/SamplingTick.h"
+#include "system/notify/AlarmNotifier.h"
 
 #include <QWidget>
 #include <functional>
@@ -33,6 +35,9 @@ struct FormSetup {
     QString applicationTitle;
     /// Where the threshold file is, asked anew at each use.
     std::function<std::string()> alarmFilePath;
+    /// Where the window cannot stay on top: the notification that tells of an
+    /// alarm until the reading is back. None elsewhere.
+    std::unique_ptr<AlarmNotifier> notifier;
 };
 
 /// The program's one window: three meters, the buttons, the threshold editor,
@@ -67,14 +72,19 @@ public:
     void Ende1Click();
     /// Shows the window and brings it to the front, never hiding it (unlike
     /// "Pegel-Blick"): asked for from outside the window, by another start of
-    /// the program or where no tray shows the icon.
-    void BringToFront();
+    /// the program, the alarm's notification, or where no tray shows the icon.
+    /// activationToken (xdg-activation), where the desktop handed one over, lets
+    /// the window take the focus on Wayland.
+    void BringToFront(const QString& activationToken = {});
 
     // What the tick and the alarm test keep.
     const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }
     int lastLevel() const { return LastLevel_; }
     long long ticks() const { return ticks_; }
     TrayIcon& trayIcon() const { return *TrayIcon_; }
+    /// Whether the window is shown but may lie under other windows: where it
+    /// cannot stay on top, whenever another window has the focus.
+    bool buried() const;
     /// The area the controls are laid out in; the controls themselves are found
     /// by their object names (BBOk, ListBox1, ...).
     QWidget& clientArea() const { return *client_; }
@@ -85,6 +95,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -99,6 +110,15 @@ private:
 
     void buildControls();
     void buildMenu();
+    /// Keeps the whole window on the free area of its screen, where it places
+    /// itself: at its place if it fits there, else moved just enough.
+    void keepOnScreen();
+    void watchScreens();
+    /// After each tick: the tray's attention and the notification follow the
+    /// alarm flags and the alarms of the tick.
+    void tellOfAlarms();
+    /// Whether an alarm lasts: any alarm flag is set.
+    bool alarmed() const;
     /// Load-or-default of the threshold file into the list.
     void loadThresholds();
     void describeForScreenReaders();
@@ -134,6 +154,8 @@ private:
     ErrorReport& errorReport_;
     std::function<std::string()> alarmFilePath_;
     std::unique_ptr<AlarmFlags> AlarmFlags_;
+    std::unique_ptr<AlarmNotifier> notifier_;
+    AlarmNotice notice_;
     int LastLevel_;
     /// The tip is built here tick after tick, in the same storage.
     std::string tip_;

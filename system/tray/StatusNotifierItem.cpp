@@ -91,8 +91,11 @@ void StatusNotifierItem::setIcon(const QIcon& icon, const QString& name)
 {
     pictures_ = dbusImages(icon);
     iconName_ = name;
-    if (bus_)
+    if (bus_) {
         emit NewIcon();
+        if (needsAttention())
+            emit NewAttentionIcon();
+    }
 }
 
 void StatusNotifierItem::setIconThemePath(const QString& path)
@@ -105,6 +108,21 @@ void StatusNotifierItem::setToolTip(const QString& text)
     tip_ = text;
     if (bus_)
         emit NewToolTip();
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needed)
+{
+    const QString status = needed ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+    if (status == status_)
+        return;
+    status_ = status;
+    if (!bus_)
+        return;
+    // A tray keeps what it read of the attention picture: it gets the one of now
+    // before it turns to it.
+    if (needed)
+        emit NewAttentionIcon();
+    emit NewStatus(status_);
 }
 
 DBusMenu& StatusNotifierItem::setMenu(QMenu& menu)

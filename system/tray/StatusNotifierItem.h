@@ -45,8 +45,8 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(kelvo::DBusImageList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(kelvo::DBusImageList OverlayIconPixmap READ noPictures)
-    Q_PROPERTY(QString AttentionIconName READ noName)
-    Q_PROPERTY(kelvo::DBusImageList AttentionIconPixmap READ noPictures)
+    Q_PROPERTY(QString AttentionIconName READ iconName)
+    Q_PROPERTY(kelvo::DBusImageList AttentionIconPixmap READ iconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(kelvo::DBusToolTip ToolTip READ toolTip)
 
@@ -63,6 +63,9 @@ public:
     void setToolTip(const QString& text);
     /// The menu as the trays see it; its clicks are told by the object returned.
     DBusMenu& setMenu(QMenu& menu);
+    /// "NeedsAttention" while true, else "Active": trays show such an item
+    /// prominently, some with its attention picture, which is the gauge as well.
+    void setNeedsAttention(bool needed);
 
     /// Registers with the watcher of that unique name, unless the item has been
     /// sent to it already.
@@ -86,7 +89,8 @@ public:
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const;
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const { return status_; }
+    bool needsAttention() const { return status_ != QLatin1String("Active"); }
     int windowId() const { return 0; }
     QString noName() const { return {}; }
     /// The icon's name, given only along with the theme path it is found in.
@@ -112,6 +116,8 @@ public slots:
 signals:
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewAttentionIcon();
+    Q_SCRIPTABLE void NewStatus(const QString& status);
     /// A click on the item (the tray's Activate).
     void activated();
     /// The tray asks for the menu at a place on the screen.
@@ -150,6 +156,7 @@ private:
     /// Whether a refusal is on its way out.
     bool refusing_ = false;
     std::vector<std::function<void()>> afterAnswers_;
+    QString status_ = QStringLiteral("Active");
 };
 
 } // namespace kelvo

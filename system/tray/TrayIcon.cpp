@@ -120,6 +120,12 @@ void TrayIcon::setPopupMenu(QMenu* menu)
         xembed_->setMenu(menu);
 }
 
+void TrayIcon::setAttention(bool attention)
+{
+    attention_ = attention;
+    item_->setNeedsAttention(attention);
+}
+
 void TrayIcon::show()
 {
     shown_ = true;

@@ -47,6 +47,10 @@ public:
     void setPicture(int level);
     int picture() const { return picture_; }
     void setPopupMenu(QMenu* menu);
+    /// Whether the icon asks for the user's attention (an alarm lasts); only a
+    /// tray that speaks D-Bus is told.
+    void setAttention(bool attention);
+    bool attention() const { return attention_; }
     /// Puts the icon into the notification area.
     void show();
 
@@ -86,6 +90,7 @@ private:
     std::string hint_;
     QString shownTip_;
     int picture_ = -1;
+    bool attention_ = false;
 };
 
 } // namespace kelvo

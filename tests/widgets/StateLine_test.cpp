@@ -27,7 +27,8 @@ TEST(StateLine, HasTheKeysInOrder)
               "\"errors\":[\"'' ist kein gültiger Integerwert.\"],\"client\":[443,351],"
               "\"clientOrigin\":\"screen\",\"tray\":[0,0,0,0],\"trayProtocol\":\"dbus\","
               "\"trayItem\":\"org.kde.StatusNotifierItem-7-1/StatusNotifierItem\","
-              "\"controls\":{},\"shown\":[],\"active\":false,\"toggles\":0}");
+              "\"controls\":{},\"shown\":[],\"active\":false,\"toggles\":0,"
+              "\"attention\":false}");
 }
 
 TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
@@ -38,11 +39,13 @@ TEST(StateLine, PlacesEveryControlByNameAndListsTheShownOnes)
                       {"ListBox1.Items[2]", {765, 379, 45, 13}, true}};
     state.active = true;
     state.toggles = 4;
+    state.attention = true;
     const std::string line = stateLine(state);
     EXPECT_EQ(line.substr(line.find("\"controls\":")),
               "\"controls\":{\"BBAlarm\":[750,423,75,25],"
               "\"BBOk\":[750,447,75,25],\"ListBox1.Items[2]\":[765,379,45,13]},"
-              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true,\"toggles\":4}");
+              "\"shown\":[\"BBOk\",\"ListBox1.Items[2]\"],\"active\":true,\"toggles\":4,"
+              "\"attention\":true}");
 }
 
 TEST(StateLine, SaysWhenTheClientAreaIsPlacedOnlyWithinTheWindow)

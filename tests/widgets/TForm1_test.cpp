@@ -44,6 +44,17 @@ private:
     }
 };
 
+// Takes the alarm's notifications as a desktop would, and notes them.
+class FakeNotifier : public AlarmNotifier {
+public:
+    std::vector<std::string> calls;
+    void show(const QString& summary, const QString& body) override
+    {
+        calls.push_back("show " + summary.toStdString() + ": " + body.toStdString());
+    }
+    void withdraw() override { calls.push_back("withdraw"); }
+};
+
 class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override { create(); }
@@ -63,6 +74,9 @@ protected:
         setup.sysinfo = std::move(fake);
         setup.applicationTitle = QStringLiteral("Pegel-Blick test");
         setup.alarmFilePath = [this] { return path().toStdString(); };
+        auto fakeNotifier = std::make_unique<FakeNotifier>();
+        notifier = fakeNotifier.get();
+        setup.notifier = std::move(fakeNotifier);
         form = std::make_unique<TForm1>(std::move(setup), report);
     }
 
@@ -123,6 +137,7 @@ protected:
     ErrorReport report{QStringLiteral("Pegel-Blick test")};
     std::unique_ptr<TForm1> form;
     FakeSource* source = nullptr;
+    FakeNotifier* notifier = nullptr;
 };
 
 TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
@@ -206,6 +221,60 @@ TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
     EXPECT_FALSE(form->WindowVisible());
     EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 5);
     EXPECT_EQ(form->ticks(), 3);
+}
+
+TEST_F(Form1Test, AnAlarmAsksForAttentionAndNotifiesOnceUntilTheReadingIsBack)
+{
+    using Calls = std::vector<std::string>;
+    const std::string summary = "show Pegel-Blick: System-Ressourcen knapp: ";
+    tick(60);
+    EXPECT_FALSE(form->trayIcon().attention());
+    tick(45);
+    EXPECT_TRUE(form->WindowVisible());
+    EXPECT_TRUE(form->trayIcon().attention());
+    EXPECT_EQ(notifier->calls, Calls{summary + "Nur noch 45 % frei (Alarmschwelle 50 %)"});
+
+    // Shown, no alarm test: nothing more, whatever the reading.
+    tick(38);
+    tick(60);
+    EXPECT_EQ(notifier->calls.size(), 1u);
+
+    // Hidden with the flag of 50 still set: the fall below 40 replaces it.
+    form->BBOkClick();
+    tick(38);
+    EXPECT_TRUE(form->WindowVisible());
+    EXPECT_EQ(notifier->calls, (Calls{summary + "Nur noch 45 % frei (Alarmschwelle 50 %)",
+                                      summary + "Nur noch 38 % frei (Alarmschwelle 40 %)"}));
+
+    // Back above every threshold in a hidden tick: withdrawn, once.
+    form->BBOkClick();
+    tick(60);
+    tick(60);
+    EXPECT_FALSE(form->trayIcon().attention());
+    EXPECT_EQ(notifier->calls.size(), 3u);
+    EXPECT_EQ(notifier->calls.back(), "withdraw");
+}
+
+TEST_F(Form1Test, TheChosenNotificationBringsTheWindowUpAndItGoesByItself)
+{
+    tick(45);
+    form->BBOkClick();
+    int handled = 0;
+    QObject::connect(form.get(), &TForm1::handled, [&] { ++handled; });
+    emit notifier->chosen(QString());
+    EXPECT_TRUE(form->WindowVisible());
+    EXPECT_FALSE(form->editorShown());
+    EXPECT_EQ(handled, 1) << "the state line is written after it";
+
+    // The desktop closed it after the choice: a further fall sends a new one,
+    // and there is none to withdraw when the reading is back.
+    emit notifier->gone();
+    form->BBOkClick();
+    tick(35);
+    form->BBOkClick();
+    tick(60);
+    EXPECT_EQ(notifier->calls.size(), 3u);
+    EXPECT_EQ(notifier->calls.back(), "withdraw");
 }
 
 TEST_F(Form1Test, MinimisedCountsAsShownAndEveryShowBringsItBackToNormal)

@@ -1,13 +1,13 @@
 #include "widgets/report/ErrorReport.h"
 
 #include "core/ErrorText.h"
+#include "core/ScreenFit.h"
 
 #include <QEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
-#include <algorithm>
 #include <utility>
 
 namespace kelvo {
@@ -15,7 +15,9 @@ namespace kelvo {
 namespace {
 
 /// The report box, placed where the user looks: centred over the window it belongs
-/// to while that is on screen, else in the middle of the screen; never off it.
+/// to while that is on screen, else in the middle of the screen; moved just enough
+/// to show whole on the screen's free area, its top-left corner kept on it where
+/// the box is larger.
 class ReportBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -33,11 +35,10 @@ protected:
         const bool ownerOnScreen = owner != nullptr && owner->isVisible() && !owner->isMinimized();
         QRect place(QPoint(), frameGeometry().size());
         place.moveCenter((ownerOnScreen ? owner->frameGeometry() : free).center());
-        place.moveRight(std::min(place.right(), free.right()));
-        place.moveBottom(std::min(place.bottom(), free.bottom()));
-        place.moveLeft(std::max(place.left(), free.left()));
-        place.moveTop(std::max(place.top(), free.top()));
-        move(place.topLeft());
+        const ScreenPoint fitted = fitOnScreen(
+            {place.x(), place.y(), place.width(), place.height()},
+            {free.x(), free.y(), free.width(), free.height()}, screen->devicePixelRatio());
+        move(fitted.x, fitted.y);
     }
 };
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "monitor/RepeatGate.h"
+#include "system/notify/AlarmNotifier.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <optional>
+
+class QDBusError;
+class QDBusPendingCallWatcher;
+
+namespace kelvo {
+
+/// The alarm as a desktop notification (org.freedesktop.Notifications): with the
+/// program's icon and an action that brings the window to the front, kept until it
+/// is withdrawn. Every call to the server is asynchronous with a time limit; a
+/// server that is missing, slow or fails is logged once, and the program goes on.
+class DesktopNotifications : public AlarmNotifier {
+    Q_OBJECT
+
+public:
+    /// desktopEntry names the program's desktop entry (and icon).
+    DesktopNotifications(QDBusConnection bus, QString appName, QString desktopEntry,
+                         QObject* parent = nullptr);
+    ~DesktopNotifications() override;
+
+    void show(const QString& summary, const QString& body) override;
+    void withdraw() override;
+    /// The server's id of the notification shown; 0 while none is.
+    uint id() const { return id_; }
+
+private slots:
+    void actionInvoked(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
+    void activationToken(uint id, const QString& token);
+
+private:
+    struct Text {
+        QString summary;
+        QString body;
+        bool operator==(const Text& other) const
+        {
+            return summary == other.summary && body == other.body;
+        }
+    };
+
+    void send();
+    void answered(QDBusPendingCallWatcher* call);
+    void close();
+    void failed(const char* what, const QDBusError& error);
+
+    QDBusConnection bus_;
+    QString appName_;
+    QString desktopEntry_;
+    uint id_ = 0;
+    /// A Notify call on its way: what comes next waits for its id.
+    bool pending_ = false;
+    /// What the user is to see (nothing: none), and what the server was last sent.
+    std::optional<Text> wanted_;
+    std::optional<Text> sent_;
+    QString token_;
+    RepeatGate failures_;
+};
+
+} // namespace kelvo

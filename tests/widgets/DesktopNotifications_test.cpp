@@ -1,0 +1,313 @@
+#include "system/notify/DesktopNotifications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The alarm's notification against a notification server of the tests' own on a
+// private session bus: what it is sent, what it answers, and one that is
+// missing, slow or failing.
+namespace kelvo {
+namespace {
+
+constexpr int wait = 20000; // ms: generous for a busy machine
+
+const QString summary = QStringLiteral("Pegel-Blick: System-Ressourcen knapp");
+
+// Warnings of the notifications' log while a test runs.
+QStringList warnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && context.category == QLatin1String("kelvo.notify"))
+        warnings << message;
+}
+
+/// A field of a call the server took, as text, so that a failure reads well.
+std::string field(const QJsonObject& call, const char* name)
+{
+    const QJsonValue value = call[QLatin1String(name)];
+    if (value.isString())
+        return value.toString().toStdString();
+    if (value.isDouble())
+        return std::to_string(value.toInteger());
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
+}
+
+class Notifications : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        warnings.clear();
+        previousHandler = qInstallMessageHandler(keepWarnings);
+        // A bus of its own that starts no services: a notification server
+        // installed on the machine would answer in place of the test's own.
+        const QString config = dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                   "<auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        file.close();
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.canReadLine(); }, wait))
+            << "dbus-daemon did not start";
+        address = QString::fromUtf8(bus.readLine().trimmed());
+        connection = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(address, QStringLiteral("notifications-test")));
+        ASSERT_TRUE(connection->isConnected());
+    }
+    void TearDown() override
+    {
+        notifications.reset();
+        connection.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications-test"));
+        for (QProcess* process : {&server, &bus}) {
+            process->terminate();
+            process->waitForFinished(wait);
+        }
+        qInstallMessageHandler(previousHandler);
+    }
+
+    /// The server, with its options; once it owns its name, the notifier.
+    void startServer(const QStringList& options = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        server.setProcessEnvironment(env);
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{QStringLiteral(KELVO_NOTIFICATION_SERVER)} + options);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return server.canReadLine(); }, wait))
+            << "the notification server did not start";
+        ASSERT_EQ(server.readLine().trimmed(), "ready");
+    }
+    void makeNotifier()
+    {
+        notifications = std::make_unique<DesktopNotifications>(
+            *connection, QStringLiteral("Pegel-Blick"), QStringLiteral("de.quorvel.kelvo"));
+    }
+    /// The next call the server took, as JSON.
+    QJsonObject nextCall()
+    {
+        while (!server.canReadLine()) {
+            if (!QTest::qWaitFor([this] { return server.canReadLine(); }, wait)) {
+                ADD_FAILURE() << "no call reached the server";
+                return {};
+            }
+        }
+        const QByteArray line = server.readLine();
+        const QJsonDocument call = QJsonDocument::fromJson(line);
+        if (!call.isObject())
+            ADD_FAILURE() << "not a call: " << line.toStdString();
+        return call.object();
+    }
+    /// What a user does with a notification, through the server.
+    void user(const char* method, const QVariantList& arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("de.quorvel.kelvo.Test"), QString::fromLatin1(method));
+        call.setArguments(arguments);
+        const QDBusMessage answer = connection->call(call);
+        ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+    }
+    /// A call answered by the server (or the bus), on a connection: what was
+    /// sent on that connection before it has been through the bus, and what the
+    /// server did before answering has reached the notifier.
+    void roundTrip(QDBusConnection& on,
+                   const QString& service = QStringLiteral("org.freedesktop.Notifications"))
+    {
+        const bool bus = service == QLatin1String("org.freedesktop.DBus");
+        const QDBusMessage answer = on.call(QDBusMessage::createMethodCall(
+            service,
+            bus ? QStringLiteral("/org/freedesktop/DBus")
+                : QStringLiteral("/org/freedesktop/Notifications"),
+            service, bus ? QStringLiteral("GetId") : QStringLiteral("GetCapabilities")));
+        ASSERT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+        QCoreApplication::processEvents();
+    }
+    bool idBecomes(uint id)
+    {
+        return QTest::qWaitFor([&] { return notifications->id() == id; }, wait);
+    }
+
+    QtMessageHandler previousHandler = nullptr;
+    QTemporaryDir dir;
+    QProcess bus;
+    QProcess server;
+    QString address;
+    std::unique_ptr<QDBusConnection> connection;
+    std::unique_ptr<DesktopNotifications> notifications;
+};
+
+TEST_F(Notifications, OneShownThenReplacedThenWithdrawn)
+{
+    startServer();
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    QJsonObject call = nextCall();
+    EXPECT_EQ(field(call, "call"), "Notify");
+    EXPECT_EQ(field(call, "replaces"), "0");
+    EXPECT_EQ(field(call, "app"), "Pegel-Blick");
+    EXPECT_EQ(field(call, "icon"), "de.quorvel.kelvo");
+    EXPECT_EQ(field(call, "summary"), summary.toStdString());
+    EXPECT_EQ(field(call, "body"), "Nur noch 45 % frei (Alarmschwelle 50 %)");
+    EXPECT_EQ(field(call, "actions"), R"(["default","Anzeigen","show","Anzeigen"])");
+    EXPECT_EQ(field(call, "hints"), R"({"desktop-entry":"de.quorvel.kelvo","urgency":2})");
+    EXPECT_EQ(field(call, "timeout"), "0") << "kept until it is withdrawn";
+    ASSERT_TRUE(idBecomes(1));
+
+    notifications->show(summary, QStringLiteral("Nur noch 38 % frei (Alarmschwelle 40 %)"));
+    call = nextCall();
+    EXPECT_EQ(field(call, "replaces"), "1");
+    EXPECT_EQ(field(call, "body"), "Nur noch 38 % frei (Alarmschwelle 40 %)");
+
+    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    notifications->withdraw();
+    call = nextCall();
+    EXPECT_EQ(field(call, "call"), "CloseNotification");
+    EXPECT_EQ(field(call, "id"), "1");
+    EXPECT_EQ(notifications->id(), 0u);
+    // The server said it closed it before it answers this.
+    roundTrip(*connection);
+    EXPECT_EQ(gone.count(), 0) << "withdrawn is not gone by the user";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Notifications, OneShownGoesWithTheProgram)
+{
+    startServer();
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(1));
+    notifications.reset();
+    const QJsonObject close = nextCall();
+    EXPECT_EQ(field(close, "call"), "CloseNotification");
+    EXPECT_EQ(field(close, "id"), "1");
+}
+
+TEST_F(Notifications, ChosenWithTheTokenThenGone)
+{
+    startServer();
+    makeNotifier();
+    QSignalSpy chosen(notifications.get(), &AlarmNotifier::chosen);
+    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(1));
+    user("Choose", {1u, QStringLiteral("default"), QStringLiteral("token-1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() == 1; }, wait));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].toString(), QStringLiteral("token-1"));
+    EXPECT_EQ(notifications->id(), 0u);
+
+    // The button, on a server that hands out no token; then one the user closes.
+    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    EXPECT_EQ(field(nextCall(), "replaces"), "0") << "the last one is gone";
+    ASSERT_TRUE(idBecomes(2));
+    user("Choose", {2u, QStringLiteral("show"), QString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() == 2; }, wait));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[1][0].toString(), QString());
+    notifications->show(summary, QStringLiteral("Nur noch 25 % frei (Alarmschwelle 30 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(3));
+    user("Dismiss", {3u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.count() == 3; }, wait));
+    EXPECT_EQ(chosen.count(), 2);
+}
+
+TEST_F(Notifications, OnlyTheServerCanChooseIt)
+{
+    startServer();
+    makeNotifier();
+    QSignalSpy chosen(notifications.get(), &AlarmNotifier::chosen);
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(1));
+    // Another program on the bus sends the server's signal with the right id.
+    QDBusConnection other =
+        QDBusConnection::connectToBus(address, QStringLiteral("notifications-test-other"));
+    QDBusMessage forged = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    forged << 1u << QStringLiteral("default");
+    ASSERT_TRUE(other.send(forged));
+    // Through the bus before the server's own signal, which follows the user's
+    // choice: by the time the one has come, the other has.
+    roundTrip(other);
+    user("Choose", {1u, QStringLiteral("default"), QString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() >= 1; }, wait));
+    EXPECT_EQ(chosen.count(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("notifications-test-other"));
+}
+
+TEST_F(Notifications, WithdrawnBeforeTheServerAnsweredIsClosedOnItsAnswer)
+{
+    startServer({QStringLiteral("--slow"), QStringLiteral("1")});
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    notifications->withdraw();
+    EXPECT_EQ(field(nextCall(), "call"), "Notify");
+    const QJsonObject close = nextCall();
+    EXPECT_EQ(field(close, "call"), "CloseNotification");
+    EXPECT_EQ(field(close, "id"), "1");
+}
+
+TEST_F(Notifications, AFailingServerIsLoggedOnce)
+{
+    startServer({QStringLiteral("--fail")});
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, wait));
+    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    nextCall();
+    roundTrip(*connection);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(warnings[0].toStdString(),
+              "Der Alarm kann nicht als Benachrichtigung gezeigt werden: der "
+              "Benachrichtigungsdienst meldet org.freedesktop.Notifications.Error.Refused");
+}
+
+TEST_F(Notifications, ASlowServerHoldsNothingUpAndIsLogged)
+{
+    // Slower than the time limit of a call.
+    startServer({QStringLiteral("--slow"), QStringLiteral("30")});
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    EXPECT_EQ(field(nextCall(), "call"), "Notify");
+    EXPECT_EQ(notifications->id(), 0u) << "not answered yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, wait));
+    EXPECT_EQ(warnings[0].toStdString(), "Der Alarm kann nicht als Benachrichtigung gezeigt "
+                                         "werden: der Benachrichtigungsdienst antwortet nicht");
+}
+
+TEST_F(Notifications, NoServerIsLoggedOnce)
+{
+    makeNotifier();
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.isEmpty(); }, wait));
+    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    roundTrip(*connection, QStringLiteral("org.freedesktop.DBus"));
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(warnings[0].toStdString(), "Der Alarm kann nicht als Benachrichtigung gezeigt "
+                                         "werden: kein Benachrichtigungsdienst am Sitzungsbus");
+}
+
+} // namespace
+} // namespace kelvo

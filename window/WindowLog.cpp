@@ -1,0 +1,7 @@
+#include "window/WindowLog.h"
+
+namespace kelvo {
+
+Q_LOGGING_CATEGORY(lcWindow, "kelvo.window", QtWarningMsg)
+
+} // namespace kelvo
