@@ -441,6 +441,19 @@ class Desktop:
             self.own(path)
         return path
 
+    def another_session(self, name):
+        """Variables that put a copy into a desktop session of its own on this
+        desktop's screen, as one copy a session would hand a start over to the copy
+        that runs. On X it shares the runtime directory (a Wayland display of its
+        own names the session, and Qt is told to stay on X); on Wayland it has a
+        runtime directory of its own and finds the compositor by its full path."""
+        if "WAYLAND_DISPLAY" not in self.env:
+            return {"WAYLAND_DISPLAY": "kelvo-test-" + name, "QT_QPA_PLATFORM": "xcb"}
+        runtime = self.own(tempfile.mkdtemp(prefix="runtime-" + name + "-", dir=self.root))
+        return {"XDG_RUNTIME_DIR": runtime,
+                "WAYLAND_DISPLAY": os.path.join(self.env["XDG_RUNTIME_DIR"],
+                                                self.env["WAYLAND_DISPLAY"])}
+
     def new_directory(self, prefix):
         """A new directory of the desktop's user, of its own."""
         return self.own(tempfile.mkdtemp(prefix=prefix))
@@ -607,13 +620,6 @@ class Desktop:
                              check=True).stdout
         return [[tuple(out[(row * width + col) * 3:(row * width + col) * 3 + 3])
                  for col in range(width)] for row in range(height)]
-
-
-def another_session(name):
-    """Variables that put a copy into a desktop session of its own while it shows
-    on the same X display and shares the runtime directory: a Wayland display
-    names the session, and Qt is told to stay on X."""
-    return {"WAYLAND_DISPLAY": "kelvo-test-" + name, "QT_QPA_PLATFORM": "xcb"}
 
 
 class Kelvo:

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import unittest
 
-from kelvo_desktop import Desktop, KELVO, Kelvo, another_session, wait_for
+from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
 SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 SIDES = (16, 22, 24, 32, 44)
@@ -34,7 +34,8 @@ class IconTheme(unittest.TestCase):
     def start(self, readings=(85, 100, 100), session=None):
         """A copy; with session, one of another session on the same runtime directory,
         as one copy a session would hand the start over otherwise."""
-        kelvo = Kelvo(self.desktop, readings, env=another_session(session) if session else None)
+        env = self.desktop.another_session(session) if session else None
+        kelvo = Kelvo(self.desktop, readings, env=env)
         self.addCleanup(kelvo.cleanup)
         kelvo.start()
         return kelvo

@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from kelvo_desktop import Kelvo, SharedDesktopTest, WAIT, another_session
+from kelvo_desktop import Kelvo, SharedDesktopTest, WAIT
 
 ENTRIES = 1000000
 
@@ -27,7 +27,7 @@ class Copy(Kelvo):
 
     def __init__(self, desktop, name, directory=None):
         # Each copy a session of its own: within one, a later start hands over.
-        super().__init__(desktop, directory=directory, env=another_session(name))
+        super().__init__(desktop, directory=directory, env=desktop.another_session(name))
         self.state_file = os.path.join(self.dir, name + ".json")
         self.log = os.path.join(self.dir, name + ".log")
 

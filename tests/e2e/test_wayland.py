@@ -209,12 +209,8 @@ class WaylandCases:
         first = self.start_kelvo()
         self.desktop.sni("click", first.item, self.menu_entry(first, "Pegel-Blick"))
         wait_for(first.window, "the first window")
-        # One copy a session: the second is another session's, by a runtime directory
-        # of its own (the compositor's socket named by its full path).
-        second = self.start_kelvo(env={
-            "XDG_RUNTIME_DIR": self.desktop.new_directory("second-runtime-"),
-            "WAYLAND_DISPLAY": os.path.join(self.desktop.env["XDG_RUNTIME_DIR"],
-                                            self.desktop.env["WAYLAND_DISPLAY"])})
+        # One copy a session: the second is another session's.
+        second = self.start_kelvo(env=self.desktop.another_session("second"))
         self.desktop.sni("click", second.item, self.menu_entry(second, "Pegel-Blick"))
         wait_for(lambda: getattr(second.window(), "focused", False), "the second window on top")
 

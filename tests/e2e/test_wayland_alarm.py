@@ -32,8 +32,8 @@ class WaylandAlarm(unittest.TestCase):
         self.server = NotificationServer(self.desktop)
         self.addCleanup(self.server.stop)
 
-    def start_kelvo(self, readings=(85, 79, 91)):
-        kelvo = Kelvo(self.desktop, readings)
+    def start_kelvo(self, readings=(85, 79, 91), env=None):
+        kelvo = Kelvo(self.desktop, readings, env=env)
         self.addCleanup(kelvo.cleanup)
         kelvo.start()
         kelvo.item = wait_for(lambda: self.host.item(kelvo), "the item registered")
@@ -55,7 +55,7 @@ class WaylandAlarm(unittest.TestCase):
 
     def bury(self, kelvo):
         """Another program's window comes up over the window and takes the focus."""
-        other = self.start_kelvo()
+        other = self.start_kelvo(env=self.desktop.another_session("other"))
         self.desktop.sni("click", other.item, self.menu_entry(other, "Pegel-Blick"))
         wait_for(lambda: getattr(other.window(), "focused", False), "the other window in front")
         self.assertFalse(kelvo.window().focused)
@@ -116,6 +116,7 @@ class WaylandAlarm(unittest.TestCase):
         ]
         for name, gesture in gestures:
             with self.subTest(gesture=name):
+                kelvo.wait_ticks(2)  # not the same gesture as the one before
                 gesture()
                 wait_for(lambda: getattr(kelvo.window(), "focused", False), "the window shown")
                 self.bury(kelvo)

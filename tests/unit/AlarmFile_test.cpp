@@ -547,12 +547,22 @@ bool heldLocked(const std::string& name)
     return held;
 }
 
+std::string contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 class CaughtSave {
 public:
     CaughtSave(const std::string& path, const std::function<std::vector<std::string>()>& leftovers)
     {
         const std::vector<std::string> list(500000, "123456");
+        // A save that ran through before it was caught is undone for the next try.
+        const std::string before = contents(path);
         for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+            if (attempt > 0)
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
             pid_ = ::fork();
             if (pid_ == 0)
                 ::_exit(errorOf([&] { writeAlarmFile(path, list); }).empty() ? 0 : 1);
@@ -563,12 +573,16 @@ public:
                 ::kill(pid_, SIGSTOP);
                 ::waitpid(pid_, nullptr, WUNTRACED);
                 // Stopped between creating its file and locking it, the save has
-                // not yet made it: a start-up may take it, and the save tries anew.
+                // not yet made it its own: this one goes, with what it made, and
+                // another is tried, so that the file stays as it was.
                 const std::string directory = path.substr(0, path.rfind('/') + 1);
-                if (!leftovers().empty() && heldLocked(directory + names.front()))
+                if (!leftovers().empty() && heldLocked(directory + names.front())) {
                     temporary_ = names.front();
-                else
-                    finish();
+                } else {
+                    kill();
+                    for (const auto& name : leftovers())
+                        ::unlink((directory + name).c_str());
+                }
                 break;
             }
         }
@@ -625,7 +639,7 @@ TEST_F(AlarmFileTest, TheCleanUpAtStartRemovesWhatAKilledSaveLeftAndNothingElse)
     const std::string killed = save.temporary();
     save.kill();
     ASSERT_EQ(leftovers(), std::vector<std::string>{killed}) << "the killed save left nothing";
-    EXPECT_EQ(fileBytes(path_), "50\r\n");
+    EXPECT_TRUE(fileBytes(path_) == "50\r\n") << fileBytes(path_).size() << " bytes";
 
     // Names like it, and things of that name that are no file a save made.
     const std::string keep[] = {".Alarm.dat.12345",  ".Alarm.dat.1234567", ".Alarm.dat.ab-def",
@@ -648,7 +662,7 @@ TEST_F(AlarmFileTest, TheCleanUpAtStartRemovesWhatAKilledSaveLeftAndNothingElse)
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ + "/" + name))) << name;
     EXPECT_FALSE(fs::exists(dir_ + "/" + killed));
     EXPECT_FALSE(fs::exists(dir_ + "/.Alarm.dat.PLANTD"));
-    EXPECT_EQ(fileBytes(path_), "50\r\n");
+    EXPECT_TRUE(fileBytes(path_) == "50\r\n") << fileBytes(path_).size() << " bytes";
 }
 
 } // namespace
