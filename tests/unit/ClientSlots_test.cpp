@@ -1,5 +1,5 @@
-#include "system/readings/ClientSlots.h"
 #include "core/FreePercent.h"
+#include "system/readings/ClientSlots.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "widgets/controls/CaptionLayout.h"
 #include "core/Utf8.h"
+#include "widgets/controls/CaptionLayout.h"
 
 #include <gtest/gtest.h>
 

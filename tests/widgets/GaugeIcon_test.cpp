@@ -1,5 +1,5 @@
-#include "system/tray/GaugeIcon.h"
 #include "support/GaugePictures.h"
+#include "system/tray/GaugeIcon.h"
 
 #include <QPainter>
 #include <QPixmap>
