@@ -266,6 +266,16 @@ class GnomeShell(Host):
     def menu_open(self):
         return any(i["menuOpen"] for i in self.indicators())
 
+    def open_menu(self, x, y):
+        """A click opens the icon's menu."""
+        self.click(x, y)
+        wait_for(self.menu_open, "the menu")
+
+    def close_menu(self):
+        self.eval("Object.values(imports.ui.main.panel.statusArea).forEach("
+                  "v => v && v.menu && v.menu.isOpen && v.menu.close())")
+        wait_for(lambda: not self.menu_open(), "the menu closed")
+
     def choose(self, kelvo, x, y, label):
         """A click opens the icon's menu; a click on the entry chooses it."""
         self.click(x, y)
@@ -489,10 +499,17 @@ class PlasmaWayland(Plasma):
             "return workspace.clientList().filter(c => c.popupWindow &&"
             " c.resourceClass == 'plasmashell').length;"))
 
-    def choose(self, kelvo, x, y, label):
-        """The right button opens the icon's menu; keys choose from it."""
+    def open_menu(self, x, y):
         self.click(x, y, button=3)
         wait_for(self.menu_open, "the menu")
+
+    def close_menu(self):
+        self.pointer_command("key %d" % KEY_CODES["Escape"])
+        wait_for(lambda: not self.menu_open(), "the menu closed")
+
+    def choose(self, kelvo, x, y, label):
+        """The right button opens the icon's menu; keys choose from it."""
+        self.open_menu(x, y)
         for key in MENU_KEYS[label]:
             self.pointer_command("key %d" % KEY_CODES[key])
 

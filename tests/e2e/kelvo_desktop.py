@@ -344,10 +344,23 @@ keeps_above (whether a window can stay above the others).
         self.sni("click", item, next(e["id"] for e in entries
                                      if e["properties"].get("label") == label))
 
+    def open_menu(self, x, y):
+        """Opens the icon's menu as its users do (the right button), until it is open."""
+        self.desktop.choose_in_menu(lambda: self.click(x, y, button=3))
+
+    def close_menu(self):
+        self.desktop.xdotool("key", "Escape")
+
     def menu_open(self):
         """Whether a menu is open: on X, whether one has grabbed the keyboard since
         the last watch_for_keyboard_grab()."""
         return self.desktop.x.keyboard_grabbed()
+
+    def above(self, upper, lower):
+        """Whether a window (a Window) is stacked above another."""
+        stacking = self.desktop.x.active_and_stacking()[1]
+        return upper.id in stacking and lower.id in stacking and \
+            stacking.index(upper.id) > stacking.index(lower.id)
 
     def notifications(self):
         """The desktop notifications not yet closed, as the bus carried them
