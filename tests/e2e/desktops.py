@@ -14,6 +14,7 @@ import json
 import os
 import pwd
 import shutil
+import signal
 import subprocess
 import time
 
@@ -230,7 +231,7 @@ class GnomeShell(Host):
         wait_for(self.tray_up, "the AppIndicator extension's tray", STARTUP)
         self.panel = self.shell
 
-    def stop(self):
+    def stop(self, panel_only=False):
         self.extension(False)
         self.panel = None
         wait_for(lambda: not self.tray_up(), "the AppIndicator extension gone", STARTUP)
@@ -356,6 +357,30 @@ class Plasma(Host):
     def command(self):
         return ["plasmashell", "--no-respawn"]
 
+    def tray_up(self):
+        """Whether the tray shows items: kded5's watcher keeps saying that a host
+        is there once one was, so the host's own name is looked for."""
+        return super().tray_up() and any(
+            str(name).startswith("org.kde.StatusNotifierHost-")
+            for name in self.desktop.session_connection().list_names())
+
+    def stop(self, panel_only=False):
+        """Ends plasmashell and, unless panel_only, kded5 with its watcher, as
+        before the session has its tray (the bus starts kded5 again when
+        plasmashell asks for the watcher)."""
+        super().stop()
+        if panel_only:
+            return
+        bus = self.desktop.session_connection()
+        owner = self.owner("org.kde.kded5")
+        if owner:
+            # kded5 is the bus's child, started on demand: ended by its id.
+            pid = int(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").
+                      GetConnectionUnixProcessID(owner, dbus_interface="org.freedesktop.DBus"))
+            os.kill(pid, signal.SIGTERM)
+            wait_for(lambda: not self.owner("org.kde.StatusNotifierWatcher"),
+                     "kded5's watcher gone", STARTUP)
+
     def strip(self):
         height = self.screen_size()[1]
         return height - self.panel_height, height
@@ -373,10 +398,20 @@ class PlasmaX11(Plasma):
     kwinrc = "[Compositing]\nEnabled=false\n"
     environment = dict(Plasma.environment, XDG_SESSION_TYPE="x11", QT_QPA_PLATFORM="xcb")
 
-    def open(self):
-        super().open()
-        self.spawn(["xembedsniproxy"])
-        return self
+    def start(self):
+        """plasmashell, then the proxy that shows XEmbed icons as items, as a
+        login starts them."""
+        super().start()
+        if not any(p.poll() is None and p.args[-1] == "xembedsniproxy" for p in self.processes):
+            self.spawn(["xembedsniproxy"])
+
+    def stop(self, panel_only=False):
+        super().stop(panel_only)
+        if not panel_only:
+            # The proxy owns the XEmbed tray: without it no tray at all.
+            for process in [p for p in self.processes if p.args[-1] == "xembedsniproxy"]:
+                self.desktop.stop(process)
+                self.processes.remove(process)
 
 
 class PlasmaWayland(Plasma):
@@ -504,14 +539,24 @@ class PlasmaWayland(Plasma):
         wait_for(self.menu_open, "the menu")
 
     def close_menu(self):
-        self.pointer_command("key %d" % KEY_CODES["Escape"])
-        wait_for(lambda: not self.menu_open(), "the menu closed")
+        self.keys(["Escape"])
 
     def choose(self, kelvo, x, y, label):
         """The right button opens the icon's menu; keys choose from it."""
         self.open_menu(x, y)
-        for key in MENU_KEYS[label]:
-            self.pointer_command("key %d" % KEY_CODES[key])
+        self.keys(MENU_KEYS[label])
+
+    def keys(self, names):
+        """Keys typed into the open menu, which closes it; then the pointer goes
+        on as a user's does, over the icon and away. The tray missed the pointer
+        leaving the icon while the menu held it, and would otherwise keep the
+        icon lit up and its tip shown."""
+        for name in names:
+            self.pointer_command("key %d" % KEY_CODES[name])
+        wait_for(lambda: not self.menu_open(), "the menu closed")
+        width, height = self.screen_size()
+        self.move(*self.last_click[:2])
+        self.move(width // 2, height // 2)
 
     # The pointer.
 

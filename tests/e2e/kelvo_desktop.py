@@ -229,8 +229,9 @@ keeps_above (whether a window can stay above the others).
             self.processes.remove(self.panel)
         raise AssertionError(self.name + " ended at each of three starts")
 
-    def stop(self):
-        """Ends the panel, and waits until its tray is gone."""
+    def stop(self, panel_only=False):
+        """Ends the panel, and waits until its tray is gone; panel_only: the
+        panel alone, where the desktop's tray has other parts that stay."""
         self.desktop.stop(self.panel)
         self.processes.remove(self.panel)
         self.panel = None

@@ -59,6 +59,9 @@ class HostCases:
         gauge; returns the middle of the icon."""
         kelvo.wait_state(lambda s: s["trayProtocol"] == self.host.protocol,
                          "the icon over " + self.host.protocol)
+        # The pointer away from the panel: a tray lights up the icon under it.
+        width, height = self.host.screen_size()
+        self.host.move(width // 2, height // 2)
         if self.host.protocol == "dbus":
             wait_for(lambda: self.host.item(kelvo), "the item in the tray")
         x, y, factor = wait_for(lambda: self.host.find_gauge(kelvo, self.shot(kelvo), level),
@@ -174,7 +177,7 @@ class HostCases:
         self.wait_icon(kelvo, 8)
         for system, level in ((25, 2), (85, 8), (45, 4), (65, 6), (15, 1)):
             with self.subTest(restart_to_level=level):
-                self.host.stop()
+                self.host.stop(panel_only=True)
                 kelvo.set_readings(system, 79, 91)
                 kelvo.wait_state(lambda s: s["level"] == level, "level %d" % level)
                 self.host.start()
@@ -254,14 +257,14 @@ class IconKept:
 
     def test_the_icon_comes_back_at_every_restart_of_the_tray(self):
         kelvo = self.kelvo()
-        self.assertTrue(self.icon_stays(kelvo), "the icon at the start")
-        lost = []
+        lost = [] if self.icon_stays(kelvo) else ["the start"]
         for restart in range(1, TRIES + 1):
             self.host.stop()
             self.host.start()
             if not self.icon_stays(kelvo):
                 lost.append(restart)
-        self.assertEqual(lost, [], "the icon lost at %d of %d restarts" % (len(lost), TRIES))
+        self.assertEqual(lost, [], "the icon lost at %d of %d restarts" % (
+            len([n for n in lost if n != "the start"]), TRIES))
 
 
 def kelvo_stderr(kelvo):
