@@ -567,7 +567,9 @@ class Desktop:
             for pipe in (process.stdin, process.stdout, process.stderr):
                 if pipe:
                     pipe.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        # KELVO_KEEP_DESKTOP=1 keeps the logs of the desktop's programs for a look.
+        if not os.environ.get("KELVO_KEEP_DESKTOP"):
+            shutil.rmtree(self.root, ignore_errors=True)
 
     # Files of the desktop's user.
 

@@ -192,7 +192,9 @@ class HostCases:
         self.host.watch_notifications()
         kelvo.set_readings(45, 79, 91)
         kelvo.wait_state(lambda s: s["visible"] and s["flags"] == [5], "the alarm")
-        window = wait_for(kelvo.window, "the window shown")
+        # The window comes up with the focus; the user clicks elsewhere after that.
+        window = wait_for(lambda: (lambda w: w if w and w.focused else None)(kelvo.window()),
+                          "the window shown with the focus")
         x, y = outside(other, window)
         self.host.click(x, y)
         wait_for(lambda: getattr(self.host.window(None, OTHER), "focused", False),
