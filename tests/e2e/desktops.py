@@ -179,6 +179,8 @@ class GnomeShell(Host):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = system
         user = desktop.user or pwd.getpwuid(os.getuid())
         width, height = self.screen_size()
+        # The shell's log tells what the AppIndicator extension did with each
+        # item (its debug messages).
         # The shell finds /run/systemd and then wants logind; a mount namespace
         # of its own hides the folder from it alone. It starts Xwayland with
         # itself: it would start it on demand only as a systemd user unit, whose
@@ -187,7 +189,8 @@ class GnomeShell(Host):
             ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs tmpfs /run/systemd && exec "$@"',
              "sh", "setpriv", "--reuid", str(user.pw_uid), "--regid", str(user.pw_gid),
              "--init-groups", "gnome-shell", "--headless", "--wayland", "--virtual-monitor",
-             "%dx%d" % (width, height)], log="gnome-shell", as_root=True)
+             "%dx%d" % (width, height)], log="gnome-shell", as_root=True,
+            env=dict(self.env, G_MESSAGES_DEBUG="Ubuntu-AppIndicators"))
         wait_for(lambda: self.shell.poll() is not None or
                  self.eval("Main.layoutManager._startingUp") is False, "the shell", STARTUP)
         if self.shell.poll() is not None:

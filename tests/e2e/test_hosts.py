@@ -232,10 +232,11 @@ def outside(other, window):
     raise AssertionError("the window covers the other one")
 
 
-class IconKept:
-    """Where the tray's start or its restart races with the item's own set-up
-    (GNOME's AppIndicator extension), each is repeated TRIES times, and the
-    losses counted."""
+class Races:
+    """Where the tray's start or its restart races with the item's own set-up,
+    and "Ende" with the desktop's launch that a menu entry starts (GNOME's
+    AppIndicator extension), each is repeated TRIES times, and the losses
+    counted."""
 
     def icon_stays(self, kelvo):
         """Whether the icon shows the gauge, and still does two ticks later."""
@@ -269,6 +270,31 @@ class IconKept:
             len([n for n in lost if n != "the start"]), TRIES))
 
 
+    def test_ende_from_the_menu_leaves_no_launch_pending_each_time(self):
+        pending, lost = [], []
+        for run in range(1, TRIES + 1):
+            kelvo = self.kelvo()
+            try:
+                x, y = self.wait_icon(kelvo, 8)
+            except AssertionError:
+                lost.append(run)  # the start's own race
+                kelvo.cleanup()
+                continue
+            before = set(self.host.pending_launches())
+            self.host.choose(kelvo, x, y, "Ende")
+            self.assertEqual(kelvo.process.wait(WAIT), 0)
+            wait_for(lambda: self.host.item(kelvo) is None, "the item gone")
+            try:
+                wait_for(lambda: not set(self.host.pending_launches()) - before,
+                         "no launch left pending", 5)
+            except AssertionError:
+                pending.append(run)
+            kelvo.cleanup()
+        self.assertEqual((pending, lost), ([], []),
+                         "a launch left pending after %d of %d times, the icon lost at %d starts"
+                         % (len(pending), TRIES - len(lost), len(lost)))
+
+
 def kelvo_stderr(kelvo):
     with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
         return f.read()
@@ -279,7 +305,7 @@ for _host in hosts.HOSTS + desktops.DESKTOPS:
     _name = _host.__name__ + "Test"
     _bases = (HostCases, unittest.TestCase)
     if _host is desktops.GnomeShell:
-        _bases = (IconKept,) + _bases
+        _bases = (Races,) + _bases
     globals()[_name] = type(_name, _bases, {"host_class": _host})
 
 
