@@ -537,6 +537,18 @@ class PlasmaWayland(Plasma):
             "return workspace.clientList().filter(c => c.popupWindow &&"
             " c.resourceClass == 'plasmashell').length;"))
 
+    def tips(self):
+        return self.kwin_script("return workspace.clientList().filter(c => c.tooltip &&"
+                                " c.resourceClass == 'plasmashell').length;")
+
+    def show_tip(self, x, y):
+        """The pointer rests on the icon until plasmashell shows its tip, then goes."""
+        self.move(x, y)
+        wait_for(self.tips, "the tip")
+        width, height = self.screen_size()
+        self.move(width // 2, height // 2)
+        wait_for(lambda: not self.tips(), "the tip gone")
+
     def open_menu(self, x, y):
         self.click(x, y, button=3)
         wait_for(self.menu_open, "the menu")

@@ -127,7 +127,7 @@ class Host:
         window(pid, title)    where a program's mapped window is, and whether it
                               has the focus: a Window, or None while unmapped
         choose(kelvo, x, y, label)     a command from the icon's menu, as its users
-                              choose it
+                              choose it; open_menu(x, y), close_menu(), show_tip(x, y)
         menu_open()           whether the tray's menu is open
         notifications()       the desktop notifications on the screen
         pending_launches()    launches the desktop still waits for (a busy pointer)
@@ -344,6 +344,12 @@ keeps_above (whether a window can stay above the others).
         entries = self.sni("layout", item)["children"]
         self.sni("click", item, next(e["id"] for e in entries
                                      if e["properties"].get("label") == label))
+
+    def show_tip(self, x, y):
+        """Rests the pointer on the icon until its tip shows: on X, a new window."""
+        before = self.desktop.viewable_windows()
+        self.move(x, y)
+        wait_for(lambda: self.desktop.viewable_windows() - before, "the tip's window")
 
     def open_menu(self, x, y):
         """Opens the icon's menu as its users do (the right button), until it is open."""

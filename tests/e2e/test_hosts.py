@@ -75,12 +75,6 @@ class HostCases:
             return bool(properties) and properties["ToolTip"][2] == tip
         return kelvo.state()["tip"] == tip
 
-    def new_windows(self, action):
-        """Does something, then waits for a window it opened."""
-        before = self.desktop.viewable_windows()
-        action()
-        return wait_for(lambda: self.desktop.viewable_windows() - before, "a new window")
-
     def other_window(self):
         """Another program's window, large, with the focus."""
         other = self.desktop.start(["xev", "-geometry", "900x700+0+0"])
@@ -103,9 +97,9 @@ class HostCases:
             self.assertEqual(state["trayItem"], "")
             self.assertGreater(state["tray"][2], 0)
             self.assertEqual(state["tip"], TIP)
-        if self.host.shows_tip and self.host.session == "x11":
+        if self.host.shows_tip:
             # Resting on the icon shows the tip.
-            self.new_windows(lambda: self.host.move(x, y))
+            self.host.show_tip(x, y)
         # The tray's own menu opens as its users open it.
         self.host.open_menu(x, y)
         self.host.close_menu()
