@@ -78,8 +78,8 @@ WINDOWS = """(() => { const Meta = imports.gi.Meta;
     .map(w => { const r = w.get_frame_rect();
       return {x: r.x, y: r.y, width: r.width, height: r.height, focused: w.has_focus(),
               urgent: w.urgent || w.demands_attention,
-              shell: w.get_client_type() === Meta.WindowClientType.WAYLAND ? 'xdg_shell'
-                                                                            : 'xwayland'}; }); })()"""
+              shell: w.get_client_type() === Meta.WindowClientType.WAYLAND
+                ? 'xdg_shell' : 'xwayland'}; }); })()"""
 
 # Clicks through a virtual pointer made inside the shell (mutter offers programs
 # none): the steps are spaced by the shell's own clock, and the last one tells
@@ -443,6 +443,10 @@ class PlasmaWayland(Plasma):
 
     def open_display(self):
         desktop = self.desktop
+        # KWin has the bus start kactivitymanagerd as soon as it runs: the bus
+        # must know the Wayland display already (the X one follows later), or
+        # the daemon ends and plasmashell, which needs it, never loads.
+        self.env["WAYLAND_DISPLAY"] = "wayland-kde"
         desktop.start_session_bus()
         pointer = desktop.copy(KWIN_POINTER)
         # KWin reads which programs may have its fake input when it starts.
@@ -458,7 +462,6 @@ class PlasmaWayland(Plasma):
         # unprivileged user cannot be given here; a copy has none.
         kwin = desktop.copy(shutil.which("kwin_wayland"))
         width, height = self.screen_size()
-        self.env["WAYLAND_DISPLAY"] = "wayland-kde"
         self.kwin_log = os.path.join(self.home, "kwin_wayland.log")
         self.kwin = desktop.start(
             [kwin, "--virtual", "--xwayland", "--socket", "wayland-kde", "--width", str(width),
@@ -524,8 +527,9 @@ class PlasmaWayland(Plasma):
 
     def window(self, pid, title):
         found = self.kwin_script(
-            "return workspace.clientList().filter(c => [-1, c.pid].includes(%d) && c.normalWindow &&"
-            " c.caption.indexOf(%s) >= 0 && !c.minimized).map(c => ({x: c.frameGeometry.x,"
+            "return workspace.clientList().filter(c => [-1, c.pid].includes(%d) &&"
+            " c.normalWindow && c.caption.indexOf(%s) >= 0 && !c.minimized).map(c => ({"
+            " x: c.frameGeometry.x,"
             " y: c.frameGeometry.y, width: c.frameGeometry.width,"
             " height: c.frameGeometry.height, focused: c.active,"
             " urgent: c.demandsAttention}));" % (-1 if pid is None else pid, json.dumps(title)))
