@@ -126,12 +126,32 @@ class Host:
                               keeps a click out of the last one's double-click)
         window(pid, title)    where a program's mapped window is, and whether it
                               has the focus: a Window, or None while unmapped
+        choose(kelvo, x, y, label)     a command from the icon's menu, as its users
+                              choose it; open_menu(x, y), close_menu(), show_tip(x, y)
+        menu_open()           whether the tray's menu is open
+        notifications()       the desktop notifications on the screen
+        pending_launches()    launches the desktop still waits for (a busy pointer)
+
+and says what its users get: session ("x11" or "wayland"), toggle_clicks (the
+clicks on the icon that show or hide the window: 1, or 2 where one does
+nothing or opens the menu, as click_opens_menu says), shows_tip, and
+keeps_above (whether a window can stay above the others).
 
     Programs run as the desktop's user (Desktop.start, Desktop.run): an
     unprivileged one for a host that refuses root."""
 
     name = ""
     protocol = "xembed"  # how Kelvo's icon comes to the tray: "xembed" or "dbus"
+    session = "x11"  # what programs' windows are on: "x11" or "wayland"
+    # Clicks of the left button on the icon that show or hide the window: an
+    # XEmbed tray leaves single clicks to the icon, which takes only a double-click.
+    toggle_clicks = None
+    click_opens_menu = False  # whether a single click opens the icon's menu
+    shows_tip = True  # whether resting on the icon shows its tip
+    keeps_above = True  # whether a window can ask to stay above the others
+    # Whether the tests choose from the icon's real menu with the keyboard (an
+    # XEmbed tray's menu is Qt's) or over D-Bus.
+    menu_by_keys = None
     window_manager = ("xfwm4", "--compositor=off")
     packages = ()  # the commands the host needs, to skip cleanly where one is missing
     unprivileged = False  # whether it runs as SESSION_USER when the tests run as root
@@ -141,6 +161,10 @@ class Host:
 
     def __init__(self, desktop):
         self.desktop = desktop
+        if self.toggle_clicks is None:
+            self.toggle_clicks = 2 if self.protocol == "xembed" else 1
+        if self.menu_by_keys is None:
+            self.menu_by_keys = self.protocol == "xembed"
         self.env = desktop.env
         self.home = desktop.home
         self.processes = []
@@ -205,8 +229,9 @@ class Host:
             self.processes.remove(self.panel)
         raise AssertionError(self.name + " ended at each of three starts")
 
-    def stop(self):
-        """Ends the panel, and waits until its tray is gone."""
+    def stop(self, panel_only=False):
+        """Ends the panel, and waits until its tray is gone; panel_only: the
+        panel alone, where the desktop's tray has other parts that stay."""
         self.desktop.stop(self.panel)
         self.processes.remove(self.panel)
         self.panel = None
@@ -237,9 +262,29 @@ class Host:
         return self.watcher().get("RegisteredStatusNotifierItems", [])
 
     def item(self, kelvo):
-        """The item the tray lists for this Kelvo, None when it lists none."""
+        """The item the tray lists for this Kelvo ("service/path", as the state
+        line names it), None when it lists none. Trays list an item as its
+        service, "service/path" or "service@path", by its well-known or its
+        unique name."""
         address = kelvo.state()["trayItem"]
-        return address if address and address in self.items() else None
+        if not address:
+            return None
+        service = address.split("/", 1)[0]
+        owner = self.owner(service)
+        for listed in self.items():
+            name = listed.split("@", 1)[0].split("/", 1)[0]
+            if name == service or (owner and self.owner(name) == owner):
+                return address
+        return None
+
+    def owner(self, name):
+        """The unique name that owns a bus name, None when none does."""
+        if name.startswith(":"):
+            return name
+        try:
+            return str(self.desktop.session_connection().get_name_owner(name))
+        except dbus.exceptions.DBusException:
+            return None
 
     # What a user sees.
 
@@ -287,6 +332,74 @@ class Host:
         rows = self.desktop.pixels(shot, left, top, right - left, bottom - top)
         return gauge_pictures.shown_level(rows) is not None
 
+    def choose(self, kelvo, x, y, label):
+        """Chooses a command of the icon at x, y from its menu: a real menu opened
+        with the right button where the tests can see it open (on X, by its
+        keyboard grab) and chosen with the keyboard; over D-Bus where the tray's
+        menu lives elsewhere."""
+        if self.menu_by_keys:
+            self.desktop.choose_in_menu(lambda: self.click(x, y, button=3), MENU_KEYS[label])
+            return
+        item = self.item(kelvo)
+        entries = self.sni("layout", item)["children"]
+        self.sni("click", item, next(e["id"] for e in entries
+                                     if e["properties"].get("label") == label))
+
+    def show_tip(self, x, y):
+        """Rests the pointer on the icon until its tip shows: on X, a new window."""
+        before = self.desktop.viewable_windows()
+        self.move(x, y)
+        wait_for(lambda: self.desktop.viewable_windows() - before, "the tip's window")
+
+    def open_menu(self, x, y):
+        """Opens the icon's menu as its users do (the right button), until it is open."""
+        self.desktop.choose_in_menu(lambda: self.click(x, y, button=3))
+
+    def close_menu(self):
+        self.desktop.xdotool("key", "Escape")
+
+    def menu_open(self):
+        """Whether a menu is open: on X, whether one has grabbed the keyboard since
+        the last watch_for_keyboard_grab()."""
+        return self.desktop.x.keyboard_grabbed()
+
+    def above(self, upper, lower):
+        """Whether a window (a Window) is stacked above another."""
+        stacking = self.desktop.x.active_and_stacking()[1]
+        return upper.id in stacking and lower.id in stacking and \
+            stacking.index(upper.id) > stacking.index(lower.id)
+
+    def notifications(self):
+        """The desktop notifications not yet closed, as the bus carried them
+        (watch_notifications() first): dictionaries of id, app, summary, body."""
+        if self.notification_log is None:
+            return []
+        with open(self.notification_log, errors="replace") as f:
+            return notifications_in(f.read())
+
+    notification_log = None
+
+    def watch_notifications(self):
+        """From now on, notes every notification sent, and every one closed, on the
+        desktop's session bus."""
+        if self.notification_log:
+            return
+        path = os.path.join(self.desktop.root, "notifications.log")
+        with open(path, "wb") as out:
+            self.desktop.start(["dbus-monitor", "--session", "--monitor",
+                                "type='method_call',interface='org.freedesktop.Notifications'",
+                                "type='method_return'",
+                                "type='signal',interface='org.freedesktop.Notifications'"],
+                               stdout=out)
+        self.notification_log = path
+        # dbus-monitor's first line comes once it watches.
+        wait_for(lambda: os.path.getsize(path) > 0, "the bus monitor")
+
+    def pending_launches(self):
+        """Launches the desktop still waits for (the busy pointer of a startup
+        notification): none that the tests can see on an X11 desktop."""
+        return []
+
     def window(self, pid, title):
         """The program's mapped window with the title (not one of its dialogs), as
         the X server has it."""
@@ -324,6 +437,42 @@ class Host:
 
     def release(self, button=1):
         self.desktop.xdotool("mouseup", button)
+
+
+# The keys that choose each command in the icon's menu once it is open: its
+# entries are "Pegel-Blick", "Alarm-Liste", a separator and "Ende".
+MENU_KEYS = {"Pegel-Blick": ["Down", "Return"], "Alarm-Liste": ["Down", "Down", "Return"],
+             "Ende": ["Up", "Return"]}
+
+
+def notifications_in(log):
+    """The notifications a dbus-monitor log shows sent and not yet closed: the
+    Notify calls, their ids from the answers, and the NotificationClosed signals."""
+    calls, shown = {}, {}
+    blocks = log.split("\n")
+    index = 0
+    while index < len(blocks):
+        line = blocks[index]
+        index += 1
+        args = []
+        while index < len(blocks) and blocks[index].startswith("   "):
+            args.append(blocks[index].strip())
+            index += 1
+        words = dict(w.split("=", 1) for w in line.replace(";", " ").split() if "=" in w)
+        strings = [a[len("string \""):-1] for a in args if a.startswith("string \"")]
+        numbers = [int(a.split()[1]) for a in args if a.startswith("uint32 ")]
+        if line.startswith("method call") and words.get("member") == "Notify" and \
+                len(strings) >= 4:
+            calls[(words.get("sender"), words.get("serial"))] = {
+                "app": strings[0], "summary": strings[2], "body": strings[3]}
+        elif line.startswith("method return") and numbers:
+            call = calls.pop((words.get("destination"), words.get("reply_serial")), None)
+            if call:
+                shown[numbers[0]] = dict(call, id=numbers[0])
+        elif line.startswith("signal") and words.get("member") == "NotificationClosed" and \
+                numbers:
+            shown.pop(numbers[0], None)
+    return list(shown.values())
 
 
 class IceWM(Host):
@@ -424,7 +573,9 @@ class Desktop:
             for pipe in (process.stdin, process.stdout, process.stderr):
                 if pipe:
                     pipe.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        # KELVO_KEEP_DESKTOP=1 keeps the logs of the desktop's programs for a look.
+        if not os.environ.get("KELVO_KEEP_DESKTOP"):
+            shutil.rmtree(self.root, ignore_errors=True)
 
     # Files of the desktop's user.
 
@@ -467,10 +618,12 @@ class Desktop:
 
     # Processes.
 
-    def popen(self, command, **kwargs):
-        """A process in the desktop's environment, as its user."""
+    def popen(self, command, as_root=False, **kwargs):
+        """A process in the desktop's environment, as its user (as the tests' own
+        user with as_root)."""
         kwargs.setdefault("env", self.env)
-        return subprocess.Popen(command, **dict(kwargs, **self.credentials()))
+        return subprocess.Popen(command, **dict(kwargs, **({} if as_root else
+                                                           self.credentials())))
 
     def start(self, command, log=None, **kwargs):
         """Starts a process that the desktop stops at its end, in a process group
@@ -574,10 +727,14 @@ class Desktop:
     def sni(self, command, *args):
         """The answer to one of sni.COMMANDS on the desktop's bus, asked as the
         desktop's user; DBusException when there is none."""
+        return sni.ask(self.session_connection(), command, *args)
+
+    def session_connection(self):
+        """The harness's own connection to the desktop's bus, as the desktop's user."""
         if self.bus is None:
             with self.as_user():
                 self.bus = sni.connect(self.env["DBUS_SESSION_BUS_ADDRESS"])
-        return sni.ask(self.bus, command, *args)
+        return self.bus
 
     def start_window_manager(self):
         """Starts the host: the window manager and its tray."""
