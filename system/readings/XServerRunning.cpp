@@ -5,6 +5,8 @@
 #include "system/readings/XDisplayName.h"
 
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -69,6 +71,10 @@ bool xServerRunning(const std::string& display)
     // nothing keeps the display to start a server on demand.
     const auto pid = lockFilePid(beginningOf("/tmp/.X" + std::to_string(name->number) + "-lock"));
     if (!pid)
+        return true;
+    // A lock whose process is gone (a compositor that was killed) keeps nothing:
+    // a server may have taken the display since without writing one.
+    if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
         return true;
     return isXServerCommand(commandLineOf(std::to_string(*pid))) || anyXServerFor(name->number);
 }

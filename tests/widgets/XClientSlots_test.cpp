@@ -261,10 +261,11 @@ TEST(XClientSlots, DisplayWithoutResourceExtensionGivesZero)
 }
 
 /// A display that a desktop keeps for an X server it would start on the first
-/// connection: a listening socket and a lock file naming this test, no server.
+/// connection: a listening socket and a lock file naming a process (this test
+/// unless told), no server.
 class DisplayOnDemand {
 public:
-    DisplayOnDemand()
+    explicit DisplayOnDemand(pid_t keeper = getpid())
     {
         for (int number = 700 + getpid() % 200; number < 1000 && display_.empty(); ++number) {
             const std::string n = std::to_string(number);
@@ -273,7 +274,7 @@ public:
             const int lock = ::open(lockPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
             if (lock < 0)
                 continue;
-            const std::string pid = std::to_string(getpid()) + "\n";
+            const std::string pid = std::to_string(keeper) + "\n";
             const bool written = ::write(lock, pid.data(), pid.size()) > 0;
             ::close(lock);
             listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -337,6 +338,20 @@ TEST(XClientSlots, ADisplayWhoseServerIsNotRunningIsNeverConnectedTo)
     if (server.display().empty())
         GTEST_SKIP() << "Xvfb cannot be started here";
     EXPECT_TRUE(xServerRunning(server.display()));
+}
+
+TEST(XClientSlots, ALockFileOfAProcessThatIsGoneKeepsNothing)
+{
+    // A compositor killed without tidying up; a server started since with
+    // -displayfd writes no lock file of its own.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const DisplayOnDemand leftover(gone);
+    if (leftover.display().empty())
+        GTEST_SKIP() << "cannot make a display in /tmp/.X11-unix here";
+    EXPECT_TRUE(xServerRunning(leftover.display()));
 }
 
 TEST(XClientSlots, AServerCheckThatHangsHoldsUpNoRead)
