@@ -219,12 +219,17 @@ keeps_above (whether a window can stay above the others).
         """Starts the panel and waits until its tray is up."""
         for attempt in range(3):
             self.panel = self.spawn(self.command())
-            wait_for(lambda: self.panel.poll() is not None or self.tray_up(),
-                     self.name + "'s tray", STARTUP)
-            if self.panel.poll() is None:
-                return
+            try:
+                wait_for(lambda: self.panel.poll() is not None or self.tray_up(),
+                         self.name + "'s tray", STARTUP)
+                if self.panel.poll() is None:
+                    return
+            except AssertionError:
+                if attempt == 2:
+                    raise
             # Now and then a panel cannot open a display that has just come up
-            # while other servers start beside it; it goes again.
+            # while other servers start beside it, or (plasmashell) comes up
+            # without its tray; it goes again.
             self.desktop.stop(self.panel)
             self.processes.remove(self.panel)
         raise AssertionError(self.name + " ended at each of three starts")
