@@ -10,9 +10,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
 /// The program's log on stderr. Every line begins with "kelvo: " and is German,
 /// as the user interface is. The program's own categories (kelvo.start,
-/// kelvo.session, kelvo.tray, kelvo.readings, kelvo.file) write warnings by default and debug
-/// messages when QT_LOGGING_RULES asks for them ("kelvo.*.debug=true"); Qt's
-/// own messages, which are English, only then, as part of a debug log.
+/// kelvo.session, kelvo.tray, kelvo.notify, kelvo.window, kelvo.readings,
+/// kelvo.file) write warnings by default and debug messages when QT_LOGGING_RULES
+/// asks for them ("kelvo.*.debug=true"); Qt's own messages, which are English,
+/// only then, as part of a debug log.
 void startLogging();
 
 } // namespace kelvo
