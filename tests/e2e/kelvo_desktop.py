@@ -1000,17 +1000,24 @@ class DesktopTest(unittest.TestCase):
 
 
 class SharedDesktopTest(unittest.TestCase):
-    """Tests that share one desktop, with host, and start their own copies of Kelvo
-    in it."""
+    """Tests that share one desktop, with host (a host class; the started host is
+    cls.desktop.host), and start their own copies of Kelvo in it. A host whose
+    programs are not installed skips the tests, but not in CI, which must have
+    them."""
 
     host = IceWM
     session_bus = False
+    screen = "1024x768"
 
     @classmethod
     def setUpClass(cls):
         if not KELVO:
             raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        cls.desktop = Desktop(host=cls.host, session_bus=cls.session_bus).__enter__()
+        missing = cls.host.missing()
+        if missing and not os.environ.get("CI"):
+            raise unittest.SkipTest("not installed here: " + ", ".join(missing))
+        cls.desktop = Desktop(host=cls.host, session_bus=cls.session_bus,
+                              screen=cls.screen).__enter__()
 
     @classmethod
     def tearDownClass(cls):

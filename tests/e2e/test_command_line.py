@@ -3,13 +3,12 @@ display, a command line the program cannot take is refused in German with status
 2 and starts nothing, and Qt's own options still reach Qt."""
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
-from kelvo_desktop import KELVO, WAIT, Desktop, Kelvo, wait_for
+from kelvo_desktop import KELVO, WAIT, Desktop, Kelvo
 
 PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 HINT = "kelvo: Aufruf: kelvo [-h|--help] [-v|--version]; mehr mit „kelvo --help“\n"

@@ -10,7 +10,7 @@ import unittest
 
 import desktops
 import hosts
-from kelvo_desktop import KELVO, WAIT, Desktop, Kelvo, wait_for
+from kelvo_desktop import WAIT, Kelvo, SharedDesktopTest, wait_for
 
 TIP = "Sys:85 % User:79 % GDI:91 %"
 NO_TRAY = "kelvo: Kein Infobereich (System-Tray) gefunden"
@@ -26,21 +26,13 @@ TRIES = 12
 class HostCases:
     """The cases every host runs; a subclass names the host."""
 
-    host_class = None
+    session_bus = True
 
     @classmethod
     def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        missing = cls.host_class.missing()
-        if missing and not os.environ.get("CI"):
-            raise unittest.SkipTest("not installed here: " + ", ".join(missing))
-        cls.desktop = Desktop(host=cls.host_class, session_bus=True).__enter__()
+        super().setUpClass()
+        # From here on the host that runs, no longer its class.
         cls.host = cls.desktop.host
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
 
     def setUp(self):
         # A case that stopped the panel leaves it to the next one to start again.
@@ -298,10 +290,10 @@ def kelvo_stderr(kelvo):
 # One test class a host, so that CTest runs the hosts side by side.
 for _host in hosts.HOSTS + desktops.DESKTOPS:
     _name = _host.__name__ + "Test"
-    _bases = (HostCases, unittest.TestCase)
+    _bases = (HostCases, SharedDesktopTest)
     if _host is desktops.GnomeShell:
         _bases = (Races,) + _bases
-    globals()[_name] = type(_name, _bases, {"host_class": _host})
+    globals()[_name] = type(_name, _bases, {"host": _host})
 
 
 if __name__ == "__main__":

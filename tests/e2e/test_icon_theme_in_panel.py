@@ -9,23 +9,17 @@ import tempfile
 import unittest
 
 import hosts
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import Kelvo, SharedDesktopTest, wait_for
 
 
-class IconThemeInLxqtPanel(unittest.TestCase):
+class IconThemeInLxqtPanel(SharedDesktopTest):
+    host = hosts.LxqtPanel
+    session_bus = True
+
     @classmethod
     def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        missing = hosts.LxqtPanel.missing()
-        if missing and not os.environ.get("CI"):
-            raise unittest.SkipTest("not installed here: " + ", ".join(missing))
-        cls.desktop = Desktop(host=hosts.LxqtPanel, session_bus=True).__enter__()
+        super().setUpClass()
         cls.host = cls.desktop.host
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
 
     def start(self, runtime=None):
         """A copy with the gauge at 8, its runtime directory runtime if given."""

@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from kelvo_desktop import KELVO, WAIT, Desktop, Kelvo, SharedDesktopTest, wait_for
+from kelvo_desktop import WAIT, Desktop, Kelvo, SharedDesktopTest, wait_for
 
 CLASS = b"kelvo-scripted"
 # A window of another program over Kelvo's, which takes the focus.

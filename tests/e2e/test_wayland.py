@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 import gauge_pictures
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import Kelvo, SharedDesktopTest, wait_for
 from wayland import BAR_HEIGHT, Sway
 from x_windows import XConnection
 
@@ -32,18 +32,14 @@ class WaylandCases:
     # coming back into an X window, under load even after two motions.
     clicks_reach_controls = True
 
-    @classmethod
-    def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        if Sway.missing():
-            raise unittest.SkipTest("not here: " + ", ".join(Sway.missing()))
-        cls.desktop = Desktop(host=Sway, session_bus=True, screen="1280x1024").__enter__()
-        cls.host = cls.desktop.host
+    host = Sway
+    session_bus = True
+    screen = "1280x1024"
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.host = cls.desktop.host
 
     def setUp(self):
         # A case that stopped waybar leaves it to the next one to start again.
@@ -242,7 +238,7 @@ class WaylandCases:
         return next(e["id"] for e in entries if e["properties"].get("label") == label)
 
 
-class NativeWayland(WaylandCases, unittest.TestCase):
+class NativeWayland(WaylandCases, SharedDesktopTest):
     """As a user starts it: Qt runs it on Wayland itself."""
 
     def test_the_gdi_figure_counts_xwayland_clients_but_never_starts_xwayland(self):
@@ -274,7 +270,7 @@ class NativeWayland(WaylandCases, unittest.TestCase):
         return int(re.search(r"GDI:(\d+) %", tip).group(1))
 
 
-class ThroughXwayland(WaylandCases, unittest.TestCase):
+class ThroughXwayland(WaylandCases, SharedDesktopTest):
     platform = "xcb"
     shell = "xwayland"
     raises_covered_window = False

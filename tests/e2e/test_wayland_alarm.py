@@ -6,27 +6,23 @@ buried window to the front; the window's app id names the desktop entry."""
 
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
+from kelvo_desktop import Kelvo, SharedDesktopTest, wait_for
 from notification_server import NotificationServer
 from wayland import Sway
 
 SUMMARY = "Pegel-Blick: System-Ressourcen knapp"
 
 
-class WaylandAlarm(unittest.TestCase):
+class WaylandAlarm(SharedDesktopTest):
+
+    host = Sway
+    session_bus = True
+    screen = "1280x1024"
 
     @classmethod
     def setUpClass(cls):
-        if not KELVO:
-            raise unittest.SkipTest("KELVO_SCRIPTED is not set")
-        if Sway.missing():
-            raise unittest.SkipTest("not here: " + ", ".join(Sway.missing()))
-        cls.desktop = Desktop(host=Sway, session_bus=True, screen="1280x1024").__enter__()
+        super().setUpClass()
         cls.host = cls.desktop.host
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.__exit__(None, None, None)
 
     def setUp(self):
         self.server = NotificationServer(self.desktop)
