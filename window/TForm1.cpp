@@ -95,6 +95,11 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     TrayIcon_ = new TrayIcon(this);
     TrayIcon_->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon_->setPopupMenu(PopupMenu1_);
+    // Only Qt's Wayland platform can use a tray's activation token.
+    TrayIcon_->setBringsToFront([this](const QAction* entry) {
+        return onWayland() &&
+               (entry == AlarmListe1_ || (entry == PegelBlick1_ && (!WindowVisible() || buried())));
+    });
     TrayIcon_->setPicture(startLevel);
     TrayIcon_->show();
 

@@ -26,9 +26,10 @@ constexpr int untilAnswered = std::numeric_limits<int>::max();
 constexpr std::chrono::milliseconds registerAgainAfter(1000);
 constexpr int dropsInARow = 3;
 constexpr std::chrono::milliseconds kept(30000);
-// How long a refusal of an activation token waits: the shell's display server
-// has heard of the startup sequence by then.
-constexpr std::chrono::milliseconds tokenRefusalDelay(100);
+// How long the answer to an offered activation token waits: the shell's display
+// server has heard of the startup sequence by then, and the click or menu entry
+// the token came with is in.
+constexpr std::chrono::milliseconds tokenAnswerDelay(100);
 // How long the bus itself may take to answer the question that shows a refusal
 // has gone out.
 constexpr int busAnswerLimit = 1000;
@@ -57,8 +58,8 @@ StatusNotifierItem::StatusNotifierItem(std::chrono::milliseconds answerLimit, QO
     answerLimit_.setInterval(answerLimit);
     connect(&answerLimit_, &QTimer::timeout, this, &StatusNotifierItem::overdue);
     tokenDelay_.setSingleShot(true);
-    tokenDelay_.setInterval(tokenRefusalDelay);
-    connect(&tokenDelay_, &QTimer::timeout, this, &StatusNotifierItem::refuseToken);
+    tokenDelay_.setInterval(tokenAnswerDelay);
+    connect(&tokenDelay_, &QTimer::timeout, this, &StatusNotifierItem::answerToken);
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -253,28 +254,48 @@ void StatusNotifierItem::unregistered(const QString& watcher, const QString& id)
     });
 }
 
-void StatusNotifierItem::ProvideXdgActivationToken(const QString&, const QDBusMessage& call)
+void StatusNotifierItem::ProvideXdgActivationToken(const QString& token, const QDBusMessage& call)
 {
     call.setDelayedReply(true);
-    // One refusal at a time; an older one goes at once.
+    // One offer at a time; an older one is refused at once.
     refuseToken();
-    tokenRefusal_ = call.createErrorReply(QDBusError::UnknownMethod,
-                                          QStringLiteral("Aktivierungsmarken werden nicht "
-                                                         "angenommen"));
+    takenToken_.clear();
+    tokenCall_ = call;
+    offeredToken_ = token;
     tokenDelay_.start();
+}
+
+void StatusNotifierItem::answerToken()
+{
+    if (!tokenCall_)
+        return;
+    if (!tokenWanted_ || !tokenWanted_()) {
+        refuseToken();
+        return;
+    }
+    // Taken: the display server ends the startup sequence once the window uses it.
+    const QDBusMessage call = *std::exchange(tokenCall_, std::nullopt);
+    takenToken_ = std::exchange(offeredToken_, {});
+    if (bus_ && !bus_->send(call.createReply()))
+        qCDebug(lcTray) << "Die Zusage an den Infobereich geht nicht hinaus:"
+                        << bus_->lastError().message();
+    runAfterAnswers();
 }
 
 void StatusNotifierItem::refuseToken()
 {
     tokenDelay_.stop();
-    if (!tokenRefusal_)
+    if (!tokenCall_)
         return;
+    const QDBusMessage call = *std::exchange(tokenCall_, std::nullopt);
     if (!bus_) {
-        tokenRefusal_.reset();
         runAfterAnswers();
         return;
     }
-    const QDBusMessage refusal = *std::exchange(tokenRefusal_, std::nullopt);
+    // Not "unknown method": GNOME's tray would offer no token again, not even for
+    // a click that needs one.
+    const QDBusMessage refusal = call.createErrorReply(
+        QDBusError::Failed, QStringLiteral("Dieser Klick holt kein Fenster nach vorn"));
     if (!bus_->send(refusal)) {
         qCDebug(lcTray) << "Die Absage an den Infobereich geht nicht hinaus:"
                         << bus_->lastError().message();
@@ -304,7 +325,7 @@ void StatusNotifierItem::afterAnswers(const std::function<void()>& action)
 
 void StatusNotifierItem::runAfterAnswers()
 {
-    if (tokenRefusal_ || refusing_)
+    if (tokenCall_ || refusing_)
         return;
     for (const auto& action : std::exchange(afterAnswers_, {}))
         action();
@@ -316,7 +337,8 @@ void StatusNotifierItem::withdraw()
     if (bus_) {
         // What the item owed the trays goes with its connection.
         tokenDelay_.stop();
-        tokenRefusal_.reset();
+        tokenCall_.reset();
+        takenToken_.clear();
         refusing_ = false;
         bus_.reset();
         QDBusConnection::disconnectFromBus(connectionName_);

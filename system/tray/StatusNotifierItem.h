@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QIcon;
@@ -84,6 +85,11 @@ public:
     void unregistered(const QString& watcher, const QString& id);
     /// Runs action once every answer the item still owes a tray has gone out.
     void afterAnswers(const std::function<void()>& action);
+    /// Asked when a token offered is answered: whether the click it came with
+    /// brings a window to the front, which the token lets it do.
+    void setTokenWanted(const std::function<bool()>& wanted) { tokenWanted_ = wanted; }
+    /// The token taken for the click, once; empty where none was.
+    QString takeToken() { return std::exchange(takenToken_, {}); }
     /// "service/path", the address a watcher lists the item under, once it has.
     QString address() const;
 
@@ -105,12 +111,14 @@ public:
 public slots:
     Q_SCRIPTABLE void Activate(int x, int y);
     Q_SCRIPTABLE void ContextMenu(int x, int y);
-    /// A tray offers a token to bring a window to the front with (a startup
-    /// notification id on X11). The program does not take it, and says so only
-    /// after a moment: a tray that made the token for a startup sequence (GNOME's)
-    /// ends that sequence on the refusal, and misses it when the refusal comes
-    /// sooner than its display server has heard of the sequence, which then
-    /// lives on for seconds at the shell's cost.
+    /// A tray offers a token to bring a window to the front with (xdg-activation
+    /// on Wayland, a startup notification id on X11), before the click or the
+    /// menu entry it comes with. The answer waits a moment: a tray that made the
+    /// token for a startup sequence (GNOME's) ends that sequence on a refusal, and
+    /// misses it when the refusal comes sooner than its display server has heard
+    /// of the sequence, which then lives on for seconds at the shell's cost. Then
+    /// the token is taken where the click needs it (see setTokenWanted), else
+    /// refused, with an error that lets the tray offer one again next time.
     Q_SCRIPTABLE void ProvideXdgActivationToken(const QString& token, const QDBusMessage& call);
 
 signals:
@@ -130,6 +138,7 @@ private:
     void answered(const std::optional<QDBusError>& error);
     void overdue();
     void setState(TrayFacts::Item state);
+    void answerToken();
     void refuseToken();
     void runAfterAnswers();
 
@@ -152,7 +161,11 @@ private:
     int drops_ = 0;
     QElapsedTimer registeredFor_;
     QTimer tokenDelay_;
-    std::optional<QDBusMessage> tokenRefusal_;
+    /// The tray's offer of a token, not answered yet.
+    std::optional<QDBusMessage> tokenCall_;
+    std::function<bool()> tokenWanted_;
+    QString offeredToken_;
+    QString takenToken_;
     /// Whether a refusal is on its way out.
     bool refusing_ = false;
     std::vector<std::function<void()>> afterAnswers_;

@@ -61,8 +61,16 @@ TrayIcon::TrayIcon(QObject* parent)
     // Queued: the item tells of its registration also while route() registers it.
     connect(item_, &StatusNotifierItem::registrationChanged, this, &TrayIcon::route,
             Qt::QueuedConnection);
-    connect(item_, &StatusNotifierItem::activated, this,
-            [this] { gesture(menu_, [this] { carryOutDefault(); }); });
+    connect(item_, &StatusNotifierItem::activated, this, [this] {
+        gesture(menu_,
+                [this] { carryOut(menu_, menu_ != nullptr ? menu_->defaultAction() : nullptr); });
+    });
+    item_->setTokenWanted([this] {
+        QAction* entry = waiting_           ? waiting_.data()
+                         : menu_ != nullptr ? menu_->defaultAction()
+                                            : nullptr;
+        return entry != nullptr && entry->isEnabled() && bringsToFront_ && bringsToFront_(entry);
+    });
     connect(item_, &StatusNotifierItem::menuAsked, this, [this](QPoint at) {
         gesture(&menuRequest, [this, at] {
             if (menu_ != nullptr)
@@ -108,13 +116,7 @@ void TrayIcon::setPopupMenu(QMenu* menu)
     connect(&item_->setMenu(*menu), &DBusMenu::clicked, this, [this](QAction* entry) {
         // The default entry is what a click on the item carries out: one gesture rule.
         const void* key = entry == menu_->defaultAction() ? static_cast<const void*>(menu_) : entry;
-        // After what the tray is owed: "Ende" would take it with the program.
-        gesture(key, [this, entry = QPointer<QAction>(entry)] {
-            item_->afterAnswers([entry] {
-                if (entry)
-                    entry->trigger();
-            });
-        });
+        gesture(key, [this, key, entry] { carryOut(key, entry); });
     });
     if (xembed_)
         xembed_->setMenu(menu);
@@ -202,6 +204,26 @@ void TrayIcon::gesture(const void* key, const std::function<void()>& action)
         return;
     action();
     gate.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
+}
+
+void TrayIcon::carryOut(const void* key, QAction* entry)
+{
+    // After what the tray is owed: an activation token offered with the click is
+    // taken or refused first, and "Ende" would take the refusal with the program.
+    waiting_ = entry;
+    item_->afterAnswers([this, key, entry = QPointer<QAction>(entry)] {
+        waiting_.clear();
+        const QString token = item_->takeToken();
+        if (!entry || !entry->isEnabled())
+            return;
+        // Qt's Wayland platform hands this to the compositor when the window next
+        // asks to be activated.
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        entry->trigger();
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        gates_.at(key).carriedOut(std::chrono::milliseconds(clock_.elapsed()));
+    });
 }
 
 void TrayIcon::carryOutDefault()

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class QAction;
 class QMenu;
 
 namespace kelvo {
@@ -47,6 +49,14 @@ public:
     void setPicture(int level);
     int picture() const { return picture_; }
     void setPopupMenu(QMenu* menu);
+    /// Whether carrying out a menu entry now brings a window to the front. Such
+    /// an entry, chosen or carried out by a click on the icon, gets the activation
+    /// token a tray offers with it, which lets the window take the focus; any other
+    /// refuses it, so that the tray does not wait for a window that never comes.
+    void setBringsToFront(const std::function<bool(const QAction* entry)>& test)
+    {
+        bringsToFront_ = test;
+    }
     /// Whether the icon asks for the user's attention (an alarm lasts); only a
     /// tray that speaks D-Bus is told.
     void setAttention(bool attention);
@@ -73,6 +83,8 @@ private:
     /// the last gesture on the same thing (key).
     void gesture(const void* key, const std::function<void()>& action);
     void carryOutDefault();
+    /// Carries out a menu entry for a gesture (key) over D-Bus.
+    void carryOut(const void* key, QAction* entry);
 
     StatusNotifierWatch* watch_;
     StatusNotifierItem* item_;
@@ -87,6 +99,9 @@ private:
     std::map<const void*, ActivationGate> gates_;
     QElapsedTimer clock_;
     QMenu* menu_ = nullptr;
+    std::function<bool(const QAction*)> bringsToFront_;
+    /// The entry a gesture carries out once the tray has its answers.
+    QPointer<QAction> waiting_;
     std::string hint_;
     QString shownTip_;
     int picture_ = -1;

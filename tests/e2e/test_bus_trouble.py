@@ -239,8 +239,9 @@ class ActivationToken(BusTest):
         print("token refused after %.3f s, click answered after %.3f s"
               % (answers["token"][1], answers["click"][1]), file=sys.stderr)
         self.assertEqual(answers["click"][0], None)
-        # Refused as a method the item does not have: GNOME then offers no more.
-        self.assertEqual(answers["token"][0], "org.freedesktop.DBus.Error.UnknownMethod")
+        # Refused as a failure, not as a method the item lacks, which would make
+        # GNOME offer no token again, not even for a click that shows the window.
+        self.assertEqual(answers["token"][0], "org.freedesktop.DBus.Error.Failed")
         self.assertGreaterEqual(answers["token"][1], 0.09)
         self.assertEqual(kelvo.process.wait(WAIT), 0)
         wait_for(lambda: self.sni("items") == [], "the item gone")

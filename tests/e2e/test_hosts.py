@@ -207,6 +207,18 @@ class HostCases:
         kelvo.wait_ticks(2)
         self.assertTrue(kelvo.state()["visible"])
         self.assertTrue(kelvo.window().focused)
+        # A gesture that hides the window needs no activation token; the tray still
+        # offers one for the next, which shows the window with the focus.
+        self.host.click(x, y, count=self.host.toggle_clicks)
+        kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+        # Apart by more than a double-click: one gesture, not the rest of the last.
+        kelvo.wait_ticks(1)
+        self.host.click(x, y, count=self.host.toggle_clicks)
+        wait_for(lambda: getattr(kelvo.window(), "focused", False), "the window in front again")
+        # Each token taken or refused: no launch of the tray's waits for a window.
+        pending = getattr(self.host, "pending_launches", None)
+        if pending:
+            wait_for(lambda: not pending(), "no launch left pending", 5)
 
 
 def outside(other, window):
