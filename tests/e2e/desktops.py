@@ -463,23 +463,42 @@ class PlasmaWayland(Plasma):
         kwin = desktop.copy(shutil.which("kwin_wayland"))
         width, height = self.screen_size()
         self.kwin_log = os.path.join(self.home, "kwin_wayland.log")
-        self.kwin = desktop.start(
-            [kwin, "--virtual", "--xwayland", "--socket", "wayland-kde", "--width", str(width),
-             "--height", str(height), "--no-lockscreen", "--no-global-shortcuts"],
-            log="kwin_wayland", env=dict(self.env, QT_LOGGING_RULES="js.debug=true"))
         socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "wayland-kde")
-        wait_for(lambda: self.kwin.poll() is not None or os.path.exists(socket),
-                 "kwin_wayland", STARTUP)
-        if self.kwin.poll() is not None:
-            raise AssertionError("kwin_wayland ended: see its log in " + self.home)
-        desktop.display = self.env["DISPLAY"] = wait_for(self.xwayland_display, "Xwayland",
-                                                         STARTUP)
+        for _ in range(3):
+            self.kwin = desktop.start(
+                [kwin, "--virtual", "--xwayland", "--socket", "wayland-kde", "--width",
+                 str(width), "--height", str(height), "--no-lockscreen", "--no-global-shortcuts"],
+                log="kwin_wayland", env=dict(self.env, QT_LOGGING_RULES="js.debug=true"))
+            wait_for(lambda: self.kwin.poll() is not None or os.path.exists(socket),
+                     "kwin_wayland", STARTUP)
+            if self.kwin.poll() is not None:
+                raise AssertionError("kwin_wayland ended: see its log in " + self.home)
+            display = wait_for(self.xwayland_display, "Xwayland", STARTUP)
+            if self.x_answers(display):
+                break
+            # Now and then Xwayland hangs at its start, waiting for KWin, and with it
+            # every X client of the session (kded5 first, then plasmashell's tray):
+            # KWin goes again.
+            desktop.stop(self.kwin)
+            for path in (socket, socket + ".lock"):
+                if os.path.exists(path):
+                    os.remove(path)
+        else:
+            raise AssertionError("Xwayland took no X client at three starts of KWin")
+        desktop.display = self.env["DISPLAY"] = display
         # The bus starts the session's helpers (kded5, kactivitymanagerd) on demand:
         # they need the displays.
         desktop.run(["dbus-update-activation-environment", "DISPLAY", "WAYLAND_DISPLAY",
                      "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"])
         self.pointer = desktop.start([pointer], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.pointer_answer()
+
+    def x_answers(self, display):
+        """Whether the X server of that display takes a client."""
+        try:
+            return self.desktop.run(["xdpyinfo", "-display", display], timeout=20).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
 
     def xwayland_display(self):
         for pid, name in processes_of_group(self.kwin.pid):
