@@ -19,8 +19,8 @@ FOUND = "kelvo: Infobereich gefunden"
 # (through Xwayland on a Wayland desktop).
 OTHER = "Event Tester"
 # A start or a restart of the tray that loses the icon one time in four passes
-# twelve tries less than once in twenty-five (0.75 ** 12 < 0.04).
-TRIES = 12
+# twenty tries less than once in three hundred (0.75 ** 20 < 0.0032).
+TRIES = 20
 
 
 class HostCases:
