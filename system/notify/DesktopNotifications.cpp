@@ -21,7 +21,7 @@ constexpr int callTimeoutMs = 5000;
 // "default" is a click on the notification itself; servers show "show" as a button.
 const QString defaultAction = QStringLiteral("default");
 const QString showAction = QStringLiteral("show");
-// The specification's urgency levels: 2 is critical, which servers keep on screen.
+// The notification protocol's urgency levels: 2 is critical, which servers keep on screen.
 constexpr uchar critical = 2;
 
 QDBusMessage call(const QString& method)
