@@ -1000,10 +1000,10 @@ class DesktopTest(unittest.TestCase):
 
 
 class SharedDesktopTest(unittest.TestCase):
-    """Tests that share one desktop, with host (a host class; the started host is
-    cls.desktop.host), and start their own copies of Kelvo in it. A host whose
-    programs are not installed skips the tests, but not in CI, which must have
-    them."""
+    """Tests that share one desktop, with host (a host class, and from setUpClass
+    on the host that runs), and start their own copies of Kelvo in it. A host
+    whose programs are not installed skips the tests, but not in CI, which must
+    have them."""
 
     host = IceWM
     session_bus = False
@@ -1018,6 +1018,7 @@ class SharedDesktopTest(unittest.TestCase):
             raise unittest.SkipTest("not installed here: " + ", ".join(missing))
         cls.desktop = Desktop(host=cls.host, session_bus=cls.session_bus,
                               screen=cls.screen).__enter__()
+        cls.host = cls.desktop.host
 
     @classmethod
     def tearDownClass(cls):

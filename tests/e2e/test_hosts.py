@@ -28,12 +28,6 @@ class HostCases:
 
     session_bus = True
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        # From here on the host that runs, no longer its class.
-        cls.host = cls.desktop.host
-
     def setUp(self):
         # A case that stopped the panel leaves it to the next one to start again.
         if self.host.panel is None or self.host.panel.poll() is not None:

@@ -16,11 +16,6 @@ class IconThemeInLxqtPanel(SharedDesktopTest):
     host = hosts.LxqtPanel
     session_bus = True
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.host = cls.desktop.host
-
     def start(self, runtime=None):
         """A copy with the gauge at 8, its runtime directory runtime if given."""
         kelvo = Kelvo(self.desktop, (85, 79, 91))

@@ -36,11 +36,6 @@ class WaylandCases:
     session_bus = True
     screen = "1280x1024"
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.host = cls.desktop.host
-
     def setUp(self):
         # A case that stopped waybar leaves it to the next one to start again.
         if self.host.panel is None:

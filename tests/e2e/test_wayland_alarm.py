@@ -19,11 +19,6 @@ class WaylandAlarm(SharedDesktopTest):
     session_bus = True
     screen = "1280x1024"
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.host = cls.desktop.host
-
     def setUp(self):
         self.server = NotificationServer(self.desktop)
         self.addCleanup(self.server.stop)
