@@ -133,6 +133,10 @@ int runKelvo(int argc, char** argv, const Edition& edition)
 {
     // A threshold file write beyond the file-size limit must fail, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Nor may a write to a peer that has gone (the X server ended while Qt still
+    // sends to it): it fails, and the lost connection is reported and ends us
+    // with status 1.
+    std::signal(SIGPIPE, SIG_IGN);
     // Style, palette and fonts are all our own, so the desktop's theme plugin
     // (GTK's pulls in all of GTK) would cost memory and start-up time and give
     // nothing. Qt's built-in theme is used instead, unless the user names one.
