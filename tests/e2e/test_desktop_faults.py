@@ -95,6 +95,16 @@ class DesktopFaults(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("kelvo: Die Verbindung zum X-Server ist abgerissen", self.stderr(kelvo))
 
+    def test_a_broken_pipe_does_not_end_it(self):
+        # A write to a peer that has gone (the X server as it ends) raises SIGPIPE;
+        # the write must fail instead, and the program go on or report.
+        desktop = self.desktop()
+        kelvo = self.kelvo(desktop)
+        kelvo.tray()
+        kelvo.process.send_signal(signal.SIGPIPE)
+        kelvo.wait_ticks(2)
+        self.assertIsNone(kelvo.process.poll())
+
     def test_without_a_tray_until_one_starts(self):
         desktop = self.desktop(tray=False)
         kelvo = self.kelvo(desktop, (45, 50, 50))
