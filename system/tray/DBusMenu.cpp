@@ -1,6 +1,7 @@
 #include "system/tray/DBusMenu.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -8,7 +9,29 @@
 
 namespace kelvo {
 
-DBusMenu::DBusMenu(QMenu& menu, QObject* parent) : QObject(parent), menu_(menu) {}
+DBusMenu::DBusMenu(QMenu& menu, QObject* parent) : QObject(parent), menu_(menu)
+{
+    menu_.installEventFilter(this);
+}
+
+bool DBusMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == &menu_ && !layoutChanged_ &&
+        (type == QEvent::ActionAdded || type == QEvent::ActionChanged ||
+         type == QEvent::ActionRemoved)) {
+        layoutChanged_ = true;
+        QTimer::singleShot(0, this, &DBusMenu::tellLayout);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DBusMenu::tellLayout()
+{
+    layoutChanged_ = false;
+    ++revision_;
+    emit LayoutUpdated(revision_, 0);
+}
 
 QAction* DBusMenu::entry(int id) const
 {
@@ -52,8 +75,7 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
         for (int id = 1; id <= menu_.actions().size(); ++id)
             layout.children.append(DBusMenuLayout{id, properties(id, propertyNames), {}});
     }
-    // The menu never changes, so its revision never does either.
-    return 1;
+    return revision_;
 }
 
 QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,

@@ -17,7 +17,9 @@ namespace kelvo {
 /// for the layout and sends the clicks; each is told once the reply has gone, and
 /// the clicks that came meanwhile (an event group among them) are told once an
 /// entry, whatever their number. The protocol knows no default entry, so the
-/// bold "Pegel-Blick" of the XEmbed tray's menu is a plain entry here.
+/// bold "Pegel-Blick" of the XEmbed tray's menu is a plain entry here. When the
+/// QMenu's entries change, the layout's revision goes up and the trays are told,
+/// once for all the changes of one turn of the event loop.
 class DBusMenu : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -47,14 +49,22 @@ public slots:
 signals:
     /// An entry was clicked; its action is the receiver's to carry out.
     void clicked(QAction* entry);
+    /// To the trays: the layout below `parent` is now at `revision`.
+    Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* entry(int id) const;
     QVariantMap properties(int id, const QStringList& names) const;
     bool click(int id, const QString& eventId);
     void tell();
+    void tellLayout();
 
     QMenu& menu_;
+    uint revision_ = 1;
+    bool layoutChanged_ = false;
     /// The entries clicked since the clicks were last told, each once.
     QList<QPointer<QAction>> clicked_;
 };

@@ -152,9 +152,10 @@ bool StatusNotifierItem::connectToBus()
                                 QDBusConnection::ExportAllProperties))
         qCWarning(lcTray) << "Das Symbol kann sich nicht am Sitzungsbus anmelden:" << itemPath
                           << "ist belegt";
-    if (dbusMenu_ != nullptr &&
-        !bus.registerObject(menuObjectPath, dbusMenu_,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
+    if (dbusMenu_ != nullptr && !bus.registerObject(menuObjectPath, dbusMenu_,
+                                                    QDBusConnection::ExportAllSlots |
+                                                        QDBusConnection::ExportScriptableSignals |
+                                                        QDBusConnection::ExportAllProperties))
         qCWarning(lcTray) << "Das Menü des Symbols kann sich nicht am Sitzungsbus anmelden:"
                           << menuObjectPath << "ist belegt";
     bus_ = bus;

@@ -83,5 +83,33 @@ TEST(DBusMenu, OnlyClicksOnEntriesThatCanBeChosenAreTold)
     EXPECT_TRUE(m.told().isEmpty());
 }
 
+TEST(DBusMenu, ChangesToTheEntriesAreToldOnceATurnWithTheNewRevision)
+{
+    Menu menu;
+    QSignalSpy updated(&menu.dbus, &DBusMenu::LayoutUpdated);
+    DBusMenuLayout before;
+    const uint first = menu.dbus.GetLayout(0, -1, {}, before);
+
+    menu.entry(2)->setEnabled(false);
+    menu.entry(4)->setText(QStringLiteral("Beenden"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(updated.size(), 1);
+    const uint revision = updated.constFirst().constFirst().toUInt();
+    EXPECT_GT(revision, first);
+    EXPECT_EQ(updated.constFirst().constLast().toInt(), 0);
+
+    DBusMenuLayout after;
+    EXPECT_EQ(menu.dbus.GetLayout(0, -1, {}, after), revision);
+    ASSERT_EQ(after.children.size(), 4);
+    EXPECT_EQ(after.children[1].properties.value(QStringLiteral("enabled")), false);
+    EXPECT_EQ(after.children[3].properties.value(QStringLiteral("label")),
+              QStringLiteral("Beenden"));
+
+    menu.menu.addAction(QStringLiteral("Neu"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(updated.size(), 2);
+    EXPECT_GT(updated.constLast().constFirst().toUInt(), revision);
+}
+
 } // namespace
 } // namespace kelvo
