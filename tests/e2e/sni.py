@@ -41,6 +41,7 @@ import json
 import os
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 import dbus
 import dbus.bus
@@ -311,6 +312,15 @@ def on_menu(bus, item, method, *args):
     return call(bus, item.split("/", 1)[0], path, MENU, method, *args)
 
 
+def menu_signals(bus, item):
+    """The signals the menu object says it sends, as a tray reads them."""
+    path = on_item(bus, item, PROPERTIES, "Get", ITEM, "Menu")
+    xml = call(bus, item.split("/", 1)[0], path, "org.freedesktop.DBus.Introspectable",
+               "Introspect")
+    return sorted(signal.get("name") for interface in ElementTree.fromstring(str(xml))
+                  if interface.get("name") == MENU for signal in interface.iter("signal"))
+
+
 def menu_node(node):
     """(id, properties, children) of a dbusmenu layout as a dictionary."""
     ident, properties, children = node
@@ -339,6 +349,7 @@ COMMANDS = {
     "item": lambda bus, item: on_item(bus, item, PROPERTIES, "GetAll", ITEM),
     "layout": lambda bus, item: menu_node(
         on_menu(bus, item, "GetLayout", 0, -1, dbus.Array([], signature="s"))[1]),
+    "menu-signals": menu_signals,
     "activate": lambda bus, item: on_item(bus, item, ITEM, "Activate", 0, 0),
     "click": click,
     "group": group,

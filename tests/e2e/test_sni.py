@@ -66,6 +66,8 @@ class StatusNotifierTray(SessionBusTest):
         self.assertEqual([e.get("label", e.get("type")) for e in entries],
                          ["Pegel-Blick", "Alarm-Liste", "separator", "Ende"])
         self.assertTrue(all(e.get("enabled", True) and e.get("visible", True) for e in entries))
+        # A tray keeps its copy of the menu up to date by this signal.
+        self.assertIn("LayoutUpdated", self.sni("menu-signals", item))
         # Through D-Bus only: nothing is embedded in the XEmbed tray as well.
         self.assertEqual(self.kelvo.state()["tray"][2:], [0, 0])
 
