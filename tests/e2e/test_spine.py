@@ -28,6 +28,18 @@ class Spine(DesktopTest):
         self.assertGreater(self.kelvo.tray()[2], 0)
         self.assert_gauge(10)
 
+    def test_the_icon_window_is_made_in_the_visual_the_tray_asks_for(self):
+        # Qt's X11 platform makes a window named as its own tray icon's in the
+        # tray's visual, not in the ARGB one any other translucent window gets,
+        # and paints the tray's background where that visual has no alpha.
+        self.kelvo.tray()
+        x = self.desktop.x
+        icon = x.program_window("tray", pid=self.kelvo.process.pid)
+        self.assertIsNotNone(icon)
+        asked = x.property(self.desktop.tray_owner(), "_NET_SYSTEM_TRAY_VISUAL")
+        wanted = asked[0] if asked else x.connection.get_setup().roots[0].root_visual
+        self.assertEqual(x.attributes(icon).visual, wanted)
+
     def test_gauge_follows_the_system_figure(self):
         for sys, level in ((45, 4), (7, 0), (19, 1), (99, 9)):
             self.kelvo.set_readings(sys, 50, 50)
