@@ -6,6 +6,7 @@
 #include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
 #include "core/Log.h"
+#include "core/SameFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,15 +45,6 @@ namespace {
 constexpr auto lockPatience = std::chrono::milliseconds(1000);
 constexpr auto lockRetry = std::chrono::milliseconds(2);
 
-// Whether path (through links, as open takes it) names the file open at fd.
-bool namesFile(const std::string& path, int fd)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 // Opens path with flags and takes the lock (LOCK_SH or LOCK_EX), waiting a
 // moment for a lock held elsewhere. A save that takes the file's place
 // meanwhile leaves the name to its new file, which is then opened and locked
@@ -67,7 +59,7 @@ FileDescriptor openLocked(const std::string& path, int flags, int operation)
         if (!file.valid())
             return file;
         if (::flock(file.get(), operation | LOCK_NB) == 0) {
-            if (namesFile(path, file.get())) {
+            if (namesFile(AT_FDCWD, path.c_str(), file.get(), true)) {
                 if (waited && logDebugWanted(LogArea::File)) {
                     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start);

@@ -2,6 +2,7 @@
 
 #include "alarmlist/AlarmFilePath.h"
 #include "core/Log.h"
+#include "core/SameFile.h"
 #include "core/SystemErrorText.h"
 
 #include <cerrno>
@@ -43,15 +44,6 @@ bool isTemporaryName(std::string_view name, std::string_view prefix)
     return name.find_first_not_of(alphabet, prefix.size()) == std::string_view::npos;
 }
 
-// Whether the name still stands for the file open at fd.
-bool namesFile(const std::string& name, int fd)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
 // Opens a new file named prefix and six letters or digits, with O_EXCL and mode 0666
 // rather than by mkstemp, so that a new file gets the process's umask (and the
 // directory's default ACL) the way a plain create does. O_EXCL also refuses a link
@@ -81,7 +73,8 @@ FileDescriptor createLocked(const std::string& prefix, std::string& name)
         }
         // Until it is locked, another copy starting up may take it for a leftover
         // and remove it: then it is left to that copy and another name is tried.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && namesFile(candidate, file.get())) {
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
+            namesFile(AT_FDCWD, candidate.c_str(), file.get())) {
             name = std::move(candidate);
             return file;
         }
@@ -98,7 +91,7 @@ void removeIfLeftover(const std::string& name)
         ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     // A save still running holds it locked.
     if (!file.valid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
-        !namesFile(name, file.get()))
+        !namesFile(AT_FDCWD, name.c_str(), file.get()))
         return;
     if (::unlink(name.c_str()) != 0)
         logWarning(LogArea::File, "Liegengebliebene Datei " + name +
@@ -142,11 +135,7 @@ void removeLeftoverTemporaries(const std::string& path)
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                                &std::free);
     const Place place = placeOf(resolved ? std::string(resolved.get()) : path);
-    struct CloseDirectory {
-        void operator()(DIR* directory) const { ::closedir(directory); }
-    };
-    const std::unique_ptr<DIR, CloseDirectory> directory(
-        ::opendir(place.directory.empty() ? "." : place.directory.c_str()));
+    const Listing directory(::opendir(place.directory.empty() ? "." : place.directory.c_str()));
     if (!directory)
         return;
     while (const dirent* entry = ::readdir(directory.get())) {

@@ -2,6 +2,7 @@
 
 #include "core/FileDescriptor.h"
 #include "core/Log.h"
+#include "core/SameFile.h"
 #include "system/readings/XDisplayName.h"
 
 #include <cctype>
@@ -44,10 +45,7 @@ std::string commandLineOf(const std::string& pid)
 
 bool anyXServerFor(int display)
 {
-    struct CloseDirectory {
-        void operator()(DIR* directory) const { ::closedir(directory); }
-    };
-    const std::unique_ptr<DIR, CloseDirectory> processes(::opendir("/proc"));
+    const Listing processes(::opendir("/proc"));
     if (!processes)
         return false;
     while (const dirent* entry = ::readdir(processes.get())) {

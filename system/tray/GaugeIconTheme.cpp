@@ -1,5 +1,6 @@
 #include "system/tray/GaugeIconTheme.h"
 
+#include "core/SameFile.h"
 #include "system/tray/GaugeIcon.h"
 #include "system/tray/TrayLog.h"
 
@@ -62,20 +63,6 @@ bool isFolderName(std::string_view name)
     }
     return true;
 }
-
-// Whether name in the folder open at folder (not through a link) is the file open at fd.
-bool namesFile(int folder, const char* name, int fd)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
-           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
-
-struct CloseDirectory {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-};
-using Listing = std::unique_ptr<DIR, CloseDirectory>;
 
 // The entries of the folder open at fd, read through a descriptor of their own.
 Listing listingOf(int fd)
