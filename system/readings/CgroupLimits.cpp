@@ -62,7 +62,7 @@ int CgroupLimits::bound(int machine)
     for (Level& level : levels_) {
         if (!level.limit)
             continue;
-        const auto share = percent(level);
+        const auto share = percent(level, smallest);
         if (share && *share < smallest) {
             smallest = *share;
             by = &level;
@@ -164,7 +164,7 @@ void CgroupLimits::readLimits()
     }
 }
 
-std::optional<int> CgroupLimits::percent(Level& level)
+std::optional<int> CgroupLimits::percent(Level& level, int smallest)
 {
     char text[32];
     const auto usage = wholeNumber(level.usage.read(text, sizeof text));
@@ -172,14 +172,19 @@ std::optional<int> CgroupLimits::percent(Level& level)
     if (usage && resource_ == Resource::Tasks) {
         share = freePercent(*usage, *level.limit);
     } else if (usage) {
-        // The inactive file pages stand early in memory.stat on v2; v1 gives
-        // the group's own and then the totals of its whole subtree, near the end.
-        char stat[4096];
-        const auto inactive =
-            statValue(level.stat.read(stat, sizeof stat),
-                      version_ == CgroupVersion::V1 ? "total_inactive_file" : "inactive_file");
-        // Without the figure no page cache counts as free: the share errs low.
-        share = cgroupMemoryPercent(*usage, inactive.value_or(0), *level.limit);
+        share = cgroupMemoryPercent(*usage, 0, *level.limit);
+        // Page cache only raises the share, so memory.stat, which costs the
+        // kernel several times the other reads, is read only when it may
+        // decide. The inactive file pages stand early in it on v2; v1 gives the
+        // group's own and then the totals of its subtree, near the end.
+        if (*share < smallest) {
+            char stat[4096];
+            const auto inactive =
+                statValue(level.stat.read(stat, sizeof stat),
+                          version_ == CgroupVersion::V1 ? "total_inactive_file" : "inactive_file");
+            // Without the figure no page cache counts as free: the share errs low.
+            share = cgroupMemoryPercent(*usage, inactive.value_or(0), *level.limit);
+        }
     }
     if (!share != level.unreadable) {
         level.unreadable = !share;

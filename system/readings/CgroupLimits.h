@@ -56,7 +56,9 @@ private:
     /// The mount point, with cgroupRoot for /sys/fs/cgroup.
     std::string mapped(const std::string& mountPoint) const;
     const char* usageFile() const;
-    std::optional<int> percent(Level& level);
+    /// The level's free share, or one no smaller than `smallest` where that is
+    /// clear at less cost; none when its usage cannot be read.
+    std::optional<int> percent(Level& level, int smallest);
     void tell(const std::string& text) const;
 
     Resource resource_;
