@@ -42,8 +42,10 @@ public:
 
 private:
     struct Level {
+        /// As the hierarchy names the group: "/user.slice", "/" at its top.
         std::string name;
         std::string directory;
+        /// None where the level sets no limit or its files cannot be read.
         std::optional<std::uint64_t> limit;
         ProcFile usage;
         ProcFile stat;
@@ -68,6 +70,7 @@ private:
     std::string cgroupsText_;
     std::vector<Level> levels_;
     std::optional<std::chrono::steady_clock::time_point> checked_;
+    // What the debug log said last, so that it says each only when it changes.
     std::string place_;
     std::string limits_;
     std::string boundBy_;
