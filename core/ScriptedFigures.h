@@ -12,4 +12,7 @@ namespace kelvo {
 /// that is missing or no such number gives 0.
 int scriptedFigure(std::string_view text, std::size_t index);
 
+/// The word at `index` of such a text as it stands; empty when missing.
+std::string_view scriptedWord(std::string_view text, std::size_t index);
+
 } // namespace kelvo

@@ -6,7 +6,9 @@
 
 namespace kelvo {
 
-MemoryPool::MemoryPool(std::string meminfoPath) : meminfo_(std::move(meminfoPath)) {}
+MemoryPool::MemoryPool(std::string meminfoPath, CgroupOptions cgroups)
+    : meminfo_(std::move(meminfoPath)), cgroups_(CgroupLimits::Resource::Memory, std::move(cgroups))
+{}
 
 int MemoryPool::percent()
 {
@@ -14,7 +16,7 @@ int MemoryPool::percent()
     // four before MemAvailable came): the rest of its 1.5 KiB, some 50 lines,
     // would only be parsed to be thrown away, every tick.
     char buffer[512];
-    return memoryPercent(meminfo_.read(buffer, sizeof buffer));
+    return cgroups_.bound(memoryPercent(meminfo_.read(buffer, sizeof buffer)));
 }
 
 } // namespace kelvo

@@ -28,7 +28,7 @@ std::string ScriptedReadings::freeGdiRes()
     return reading(2);
 }
 
-std::string ScriptedReadings::reading(std::size_t index) const
+std::string ScriptedReadings::reading(std::size_t index)
 {
     // Opened anew for every read: a test replaces the file by renaming another
     // one over it. Only a regular file is read, so that a FIFO or a device
@@ -43,7 +43,10 @@ std::string ScriptedReadings::reading(std::size_t index) const
     const ssize_t length = ::pread(file.get(), text, sizeof text, 0);
     if (length <= 0)
         return readingText(0);
-    return readingText(scriptedFigure({text, static_cast<std::size_t>(length)}, index));
+    const std::string_view figures(text, static_cast<std::size_t>(length));
+    if (index < 2 && scriptedWord(figures, index) == "live")
+        return readingText(index == 0 ? memory_.percent() : tasks_.percent());
+    return readingText(scriptedFigure(figures, index));
 }
 
 } // namespace kelvo

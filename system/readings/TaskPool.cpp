@@ -6,9 +6,10 @@
 
 namespace kelvo {
 
-TaskPool::TaskPool(std::string loadavgPath, std::string threadsMaxPath, std::string pidMaxPath)
+TaskPool::TaskPool(std::string loadavgPath, std::string threadsMaxPath, std::string pidMaxPath,
+                   CgroupOptions cgroups)
     : loadavg_(std::move(loadavgPath)), threadsMax_(std::move(threadsMaxPath)),
-      pidMax_(std::move(pidMaxPath))
+      pidMax_(std::move(pidMaxPath)), cgroups_(CgroupLimits::Resource::Tasks, std::move(cgroups))
 {}
 
 int TaskPool::percent()
@@ -17,9 +18,9 @@ int TaskPool::percent()
     char loadavg[128];
     char threadsMax[32];
     char pidMax[32];
-    return taskPercent(loadavg_.read(loadavg, sizeof loadavg),
-                       threadsMax_.read(threadsMax, sizeof threadsMax),
-                       pidMax_.read(pidMax, sizeof pidMax));
+    return cgroups_.bound(taskPercent(loadavg_.read(loadavg, sizeof loadavg),
+                                      threadsMax_.read(threadsMax, sizeof threadsMax),
+                                      pidMax_.read(pidMax, sizeof pidMax)));
 }
 
 } // namespace kelvo

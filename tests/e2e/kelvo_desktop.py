@@ -835,8 +835,9 @@ class Kelvo:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def set_readings(self, sys, usr, gdi):
+        """Whole numbers, or "live" for this machine's own system or user figure."""
         with open(self.readings_file + ".new", "w") as f:
-            f.write("%d %d %d\n" % (sys, usr, gdi))
+            f.write("%s %s %s\n" % (sys, usr, gdi))
         os.replace(self.readings_file + ".new", self.readings_file)
 
     def state(self):

@@ -12,6 +12,8 @@ namespace kelvo {
 namespace {
 
 const std::string proc = std::string(KELVO_FIXTURES) + "/proc/";
+// The fixtures alone, whatever limits this machine's cgroups set.
+const CgroupOptions noCgroups{proc + "none", proc + "none"};
 
 struct MemoryCase {
     const char* name;
@@ -108,17 +110,19 @@ TEST(ProcParsers, TaskCountIsTheNumberAfterTheSlash)
 TEST(MemoryPool, ReadsFixturesFromRealMachines)
 {
     // MemAvailable 24323968 of 24683548 kB.
-    EXPECT_EQ(MemoryPool(proc + "meminfo").percent(), 98);
+    EXPECT_EQ(MemoryPool(proc + "meminfo", noCgroups).percent(), 98);
     // No MemAvailable yet: 411252 + 157636 + 843416 of 2055924 kB.
-    EXPECT_EQ(MemoryPool(proc + "meminfo-2.6").percent(), 68);
+    EXPECT_EQ(MemoryPool(proc + "meminfo-2.6", noCgroups).percent(), 68);
     // Cut inside the Cached line, so the fallback misses a figure.
-    EXPECT_EQ(MemoryPool(proc + "meminfo-truncated").percent(), 0);
+    EXPECT_EQ(MemoryPool(proc + "meminfo-truncated", noCgroups).percent(), 0);
 }
 
 TEST(TaskPool, ReadsFixturesFromRealMachines)
 {
     // 120 tasks of the 32768 process ids.
-    EXPECT_EQ(TaskPool(proc + "loadavg", proc + "threads-max", proc + "pid_max").percent(), 99);
+    EXPECT_EQ(
+        TaskPool(proc + "loadavg", proc + "threads-max", proc + "pid_max", noCgroups).percent(),
+        99);
 }
 
 TEST(ProcReaders, MissingFileGivesZero)
@@ -141,7 +145,7 @@ protected:
 
 TEST_F(ProcReaderFile, EveryReadTakesTheContentAnew)
 {
-    MemoryPool pool(path);
+    MemoryPool pool(path, noCgroups);
     EXPECT_EQ(pool.percent(), 0);
     write("MemTotal: 1000 kB\nMemAvailable: 750 kB\n");
     EXPECT_EQ(pool.percent(), 75);

@@ -1,3 +1,4 @@
+#include "core/ReadingText.h"
 #include "core/ScriptedFigures.h"
 #include "system/readings/ScriptedReadings.h"
 
@@ -64,6 +65,17 @@ TEST_F(ScriptedReadingsTest, BadContentGivesZeroForThatReading)
     EXPECT_EQ(all(), "85 %|79 %|0 %");
     write("-5 250 99999999999999999999999");
     EXPECT_EQ(all(), "0 %|100 %|0 %");
+}
+
+TEST_F(ScriptedReadingsTest, LiveGivesThisMachinesSystemAndUserFigures)
+{
+    write("live live live");
+    EXPECT_GT(readingValue(readings.freeSysRes()), 0);
+    EXPECT_GT(readingValue(readings.freeUsrRes()), 0);
+    // The X display's figure needs a connection the test build does not make.
+    EXPECT_EQ(readings.freeGdiRes(), "0 %");
+    write("live 7 live");
+    EXPECT_EQ(readings.freeUsrRes(), "7 %");
 }
 
 TEST_F(ScriptedReadingsTest, WhatIsNoRegularFileGivesZeroAtOnce)
