@@ -97,11 +97,13 @@ bool rewrite(int fd, std::string_view bytes)
 // anyone wrote, and holding it would take the memory it claims.
 constexpr std::size_t largestList = 16 * 1024 * 1024;
 
-// The whole file, or false when it cannot be read or is larger than any list.
+// The whole file, or false when it cannot be read, is no plain file or is larger
+// than any list.
 bool readAll(int fd, std::string& bytes)
 {
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) > largestList)
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uint64_t>(status.st_size) > largestList)
         return false;
     // One byte more than the file holds: one read takes it whole, the next one
     // meets its end in the spare byte. A file that grows meanwhile is still read.
@@ -139,7 +141,9 @@ std::vector<std::string> readAlarmFile(const std::string& path)
     std::string bytes;
     {
         // Shared: copies reading at the same moment never keep each other out.
-        const FileDescriptor file = openLocked(path, O_RDONLY, LOCK_SH);
+        // Without waiting: a FIFO put in the file's place since its type was
+        // checked would hold the open until something writes to it.
+        const FileDescriptor file = openLocked(path, O_RDONLY | O_NONBLOCK, LOCK_SH);
         if (!file.valid() || !readAll(file.get(), bytes))
             throwOpenError(path);
     }

@@ -1,11 +1,22 @@
 #include "app/Logging.h"
 
-#include "core/FileDescriptor.h"
 #include "core/Log.h"
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kelvo {
 
@@ -36,6 +47,144 @@ public:
     }
 };
 
+// stderr may be a pipe that nobody reads (a launcher that never drains it, a
+// stalled journal): the lines go out on a thread of their own, and what does not
+// fit while stderr takes nothing is dropped, counted and reported once it takes
+// lines again. The descriptor itself stays as it is, since it is shared with
+// whatever else writes there.
+class StderrWriter {
+public:
+    /// Hands text of whole lines over without waiting.
+    void put(std::string text)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_) {
+            try {
+                std::thread([this] { run(); }).detach();
+                started_ = true;
+            } catch (const std::system_error&) {
+                // Tried again with the next line; this one counts as lost.
+            }
+        }
+        if (!started_ || queuedBytes_ + text.size() > capacity) {
+            lost_ += linesIn(text);
+            return;
+        }
+        if (lost_ > 0)
+            queue(lossNotice());
+        queue(std::move(text));
+        changed_.notify_all();
+    }
+
+    /// Waits at most limit for what is handed over to be written, as before the
+    /// program ends; true when it was.
+    bool flush(std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] {
+            return !started_ || (queue_.empty() && lost_ == 0 && !writing_);
+        });
+    }
+
+private:
+    // About what a pipe holds.
+    static constexpr std::size_t capacity = 64 * 1024;
+
+    static std::size_t linesIn(const std::string& text)
+    {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    void queue(std::string text)
+    {
+        queuedBytes_ += text.size();
+        queue_.push_back(std::move(text));
+    }
+
+    // Under the lock.
+    std::string lossNotice()
+    {
+        const std::string count = std::to_string(std::exchange(lost_, 0));
+        return count == "1" ? "kelvo: 1 Zeile des Protokolls ging verloren: stderr nahm "
+                              "sie nicht an.\n"
+                            : "kelvo: " + count +
+                                  " Zeilen des Protokolls gingen verloren: stderr nahm sie "
+                                  "nicht an.\n";
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !queue_.empty() || lost_ > 0; });
+            std::string text;
+            std::size_t queued = 0;
+            if (queue_.empty()) {
+                text = lossNotice();
+            } else {
+                text = std::move(queue_.front());
+                queue_.pop_front();
+                queued = text.size();
+            }
+            writing_ = true;
+            lock.unlock();
+            // A descriptor that refuses the text has nobody to tell.
+            write(text);
+            lock.lock();
+            writing_ = false;
+            queuedBytes_ -= queued;
+            changed_.notify_all();
+        }
+    }
+
+    // Waits as long as stderr does; another process that shares it may have
+    // made it non-blocking.
+    static void write(std::string_view text)
+    {
+        while (!text.empty()) {
+            const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+            if (written < 0 && errno == EAGAIN) {
+                pollfd ready{STDERR_FILENO, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            text.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    std::size_t lost_ = 0;
+    bool writing_ = false;
+    bool started_ = false;
+};
+
+// Never destroyed: its thread may still wait on stderr when the program ends.
+StderrWriter& stderrWriter()
+{
+    static auto* writer = new StderrWriter;
+    return *writer;
+}
+
+// What is still to be written may take this long before the program ends.
+constexpr std::chrono::milliseconds lastWordsPatience(1000);
+
+void flushAtExit()
+{
+    stderrWriter().flush(lastWordsPatience);
+}
+
+void put(const QByteArray& line)
+{
+    stderrWriter().put(std::string(line.constData(), static_cast<std::size_t>(line.size())));
+}
+
 // A user who asks for a debug log gets Qt's own messages with it.
 bool qtMessagesWanted = false;
 
@@ -59,8 +208,7 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
         for (const LastWord& word : lastWords) {
             if (message.contains(QLatin1String(word.qt))) {
                 line += QByteArray(word.german) + '\n';
-                writeAll(STDERR_FILENO,
-                         std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+                put(line);
                 return;
             }
         }
@@ -72,8 +220,10 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
     else if (type == QtDebugMsg || type == QtInfoMsg)
         line += "[" + category + "] ";
     line += message.toLocal8Bit() + '\n';
-    writeAll(STDERR_FILENO,
-             std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    put(line);
+    // Qt ends the program right after this.
+    if (type == QtFatalMsg)
+        stderrWriter().flush(lastWordsPatience);
 }
 
 } // namespace
@@ -84,6 +234,12 @@ void startLogging()
     setLogSink(&sink);
     qtMessagesWanted = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     qInstallMessageHandler(writeLine);
+    std::atexit(flushAtExit);
+}
+
+void writeToStderr(std::string_view text)
+{
+    stderrWriter().put(std::string(text));
 }
 
 } // namespace kelvo

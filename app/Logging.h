@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <string_view>
 
 namespace kelvo {
 
@@ -14,6 +15,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession)
 /// kelvo.file) write warnings by default and debug messages when QT_LOGGING_RULES
 /// asks for them ("kelvo.*.debug=true"); Qt's own messages, which are English,
 /// only then, as part of a debug log.
+/// stderr is written on a thread of its own, so that nothing waits for it; what
+/// it does not take in time is dropped, and how many lines were lost is told
+/// once it takes lines again. Before the program ends, what is left has a moment
+/// to go out.
 void startLogging();
+
+/// Text of whole lines for stderr, the log's way: never waits.
+void writeToStderr(std::string_view text);
 
 } // namespace kelvo

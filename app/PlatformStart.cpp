@@ -1,5 +1,6 @@
 #include "app/PlatformStart.h"
 
+#include "app/Logging.h"
 #include "core/FileDescriptor.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ void giveBackStderr()
         char buffer[4096];
         ssize_t got = 0;
         while ((got = ::read(heldStderr.get(), buffer, sizeof buffer)) > 0)
-            writeAll(STDERR_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
+            writeToStderr(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     heldStderr.reset();
 }

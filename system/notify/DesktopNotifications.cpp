@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QVariantMap>
+#include <limits>
 
 namespace kelvo {
 
@@ -18,6 +19,10 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 // Long enough for a server that the bus starts on demand.
 constexpr int callTimeoutMs = 5000;
+// A Notify stays open until the server answers or leaves the bus: a server that
+// answers late has shown the notification, and only its answer gives the id
+// that takes it away again.
+constexpr int untilAnswered = std::numeric_limits<int>::max();
 // "default" is a click on the notification itself; servers show "show" as a button.
 const QString defaultAction = QStringLiteral("default");
 const QString showAction = QStringLiteral("show");
@@ -36,6 +41,9 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString appName,
     : AlarmNotifier(parent), bus_(std::move(bus)), appName_(std::move(appName)),
       desktopEntry_(std::move(desktopEntry))
 {
+    answerLimit_.setSingleShot(true);
+    answerLimit_.setInterval(callTimeoutMs);
+    connect(&answerLimit_, &QTimer::timeout, this, &DesktopNotifications::overdue);
     // Only from the server: Qt lets through only signals of the name's owner.
     const std::pair<const char*, const char*> signalsOfTheServer[] = {
         {"ActionInvoked", SLOT(actionInvoked(uint, QString))},
@@ -88,16 +96,23 @@ void DesktopNotifications::send()
     // Replaces the notification shown, if any; it stays until it is withdrawn.
     notify << appName_ << id_ << desktopEntry_ << wanted_->summary << wanted_->body << actions
            << hints << qint32(0);
-    sent_ = wanted_;
+    sending_ = *wanted_;
     pending_ = true;
-    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(notify, callTimeoutMs), this);
+    answerLimit_.start();
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(notify, untilAnswered), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::answered);
+}
+
+void DesktopNotifications::overdue()
+{
+    failed("gezeigt", QDBusError(QDBusError::NoReply, QStringLiteral("keine Antwort auf Notify")));
 }
 
 void DesktopNotifications::answered(QDBusPendingCallWatcher* answer)
 {
     answer->deleteLater();
     pending_ = false;
+    answerLimit_.stop();
     const QDBusPendingReply<uint> reply = *answer;
     if (reply.isError()) {
         failed("gezeigt", reply.error());
@@ -106,12 +121,12 @@ void DesktopNotifications::answered(QDBusPendingCallWatcher* answer)
         if (reply.value() != id_)
             token_.clear();
         id_ = reply.value();
-        qCDebug(lcNotify) << "Benachrichtigung" << id_ << "gezeigt:" << sent_->body;
+        qCDebug(lcNotify) << "Benachrichtigung" << id_ << "gezeigt:" << sending_.body;
     }
     // What was asked for while the server had yet to answer.
     if (!wanted_)
         close();
-    else if (!(*wanted_ == *sent_))
+    else if (!(*wanted_ == sending_))
         send();
 }
 
@@ -123,7 +138,6 @@ void DesktopNotifications::close()
     closing << id_;
     qCDebug(lcNotify) << "Benachrichtigung" << id_ << "zurückgenommen";
     id_ = 0;
-    sent_.reset();
     token_.clear();
     auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(closing, callTimeoutMs), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this,
@@ -175,7 +189,6 @@ void DesktopNotifications::notificationClosed(uint id, uint)
     if (id == 0 || id != id_)
         return;
     id_ = 0;
-    sent_.reset();
     token_.clear();
     // A replacement on its way will be out again: only the last one counts.
     if (!pending_)

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class QDBusError;
@@ -47,6 +48,7 @@ private:
 
     void send();
     void answered(QDBusPendingCallWatcher* call);
+    void overdue();
     void close();
     void failed(const char* what, const QDBusError& error);
 
@@ -54,11 +56,13 @@ private:
     QString appName_;
     QString desktopEntry_;
     uint id_ = 0;
-    /// A Notify call on its way: what comes next waits for its id.
+    /// A Notify call on its way: what comes next waits for its id, however late
+    /// it comes, as the server shows the notification all the same.
     bool pending_ = false;
-    /// What the user is to see (nothing: none), and what the server was last sent.
+    QTimer answerLimit_;
+    /// What the user is to see (nothing: none), and what the call on its way carries.
     std::optional<Text> wanted_;
-    std::optional<Text> sent_;
+    Text sending_;
     QString token_;
     RepeatGate failures_;
 };

@@ -99,7 +99,9 @@ void StatusNotifierWatch::take(const QDBusMessage& reply)
 
 void StatusNotifierWatch::overdue()
 {
-    if (answered_ || lost_ || state_ != TrayFacts::Watcher::Asking)
+    // Also a question asked again while a tray shows the icon: a host that left
+    // may have been the last.
+    if (answered_ || lost_ || state_ == TrayFacts::Watcher::Silent)
         return;
     qCWarning(lcTray) << "Der D-Bus-Infobereich (org.kde.StatusNotifierWatcher) antwortet nicht; "
                          "bis er antwortet, geht das Symbol in den XEmbed-Infobereich, wo es "

@@ -805,13 +805,15 @@ class Kelvo:
                 f.write(alarm_dat)
         self.process = None
 
-    def start(self, prefix=()):
-        """Starts the program, behind a wrapper command such as prlimit if given."""
+    def start(self, prefix=(), stderr=None):
+        """Starts the program, behind a wrapper command such as prlimit if given;
+        stdout and stderr go to stderr.log, or to the descriptor stderr if given."""
         env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
                    KELVO_STATE=self.state_file, **self.env)
         self.stderr = open(os.path.join(self.dir, "stderr.log"), "wb")
+        output = self.stderr if stderr is None else stderr
         self.process = self.desktop.popen(list(prefix) + [self.binary], env=env, cwd="/",
-                                          stdout=self.stderr, stderr=self.stderr)
+                                          stdout=output, stderr=output)
         wait_for(lambda: self.state(), "the first state line")
         return self
 

@@ -35,6 +35,8 @@ The questions (COMMANDS):
     group ITEM ID N            one event group of N clicks on the menu entry ID
     drop ITEM [@]              has the watcher stand-in drop the item and say so, naming
                                it "service/path" or, with @, "service@path" as GNOME does
+    hush                       has the watcher stand-in leave every question about its
+                               properties unanswered from now on, as a hung panel would
 """
 
 import json
@@ -96,6 +98,7 @@ class Watcher(dbus.service.Object):
         self.registration = registration
         self.hosts = set()
         self.items = []
+        self.hushed = False
         bus.add_signal_receiver(self.owner_changed, "NameOwnerChanged",
                                 "org.freedesktop.DBus", "org.freedesktop.DBus",
                                 "/org/freedesktop/DBus")
@@ -125,6 +128,10 @@ class Watcher(dbus.service.Object):
             self.items.remove(item)
         self.StatusNotifierItemUnregistered(item.replace("/", "@/", 1) if form == "@" else item)
 
+    @dbus.service.method(CONTROL)
+    def Hush(self):
+        self.hushed = True
+
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierHost(self, service, sender):
         self.hosts.add(sender)
@@ -151,13 +158,17 @@ class Watcher(dbus.service.Object):
                 "IsStatusNotifierHostRegistered": dbus.Boolean(self.host or bool(self.hosts)),
                 "ProtocolVersion": dbus.Int32(0)}
 
-    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
-    def Get(self, interface, name):
-        return self.values()[name]
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v",
+                         async_callbacks=("answer", "fail"))
+    def Get(self, interface, name, answer, fail):
+        if not self.hushed:
+            answer(self.values()[name])
 
-    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}")
-    def GetAll(self, interface):
-        return self.values()
+    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}",
+                         async_callbacks=("answer", "fail"))
+    def GetAll(self, interface, answer, fail):
+        if not self.hushed:
+            answer(self.values())
 
     def owner_changed(self, name, old, new):
         # An item or a host goes when its connection leaves the bus.
@@ -343,6 +354,10 @@ def drop(bus, item, form="/"):
     call(bus, WATCHER, "/StatusNotifierWatcher", CONTROL, "Drop", item, form)
 
 
+def hush(bus):
+    call(bus, WATCHER, "/StatusNotifierWatcher", CONTROL, "Hush")
+
+
 COMMANDS = {
     "items": lambda bus: watcher_property(bus, "RegisteredStatusNotifierItems"),
     "watcher": lambda bus: watcher_property(bus),
@@ -354,6 +369,7 @@ COMMANDS = {
     "click": click,
     "group": group,
     "drop": drop,
+    "hush": hush,
 }
 
 

@@ -137,6 +137,31 @@ class WatcherThatDoesNotTakeTheItem(BusTest):
                         self.desktop.stop(watcher)
 
 
+class WatcherHungWhenTheTrayGoes(BusTest):
+    """The tray the icon sits in goes, and its watcher stops answering just then:
+    once the question whether another tray is there is overdue, the icon goes to
+    the XEmbed tray, and back when the watcher answers again."""
+
+    def test_the_icon_goes_to_the_xembed_tray(self):
+        watcher = self.background(SNI + ["watch", "--no-host"])
+        host = self.background(SNI + ["host"])
+        kelvo = self.kelvo()
+        self.over_dbus(kelvo)
+        self.sni("hush")
+        self.desktop.stop(host)
+        begin = time.monotonic()
+        self.over_xembed(kelvo)
+        print("watcher hung as the tray went: icon in the XEmbed tray after %.2f s"
+              % (time.monotonic() - begin), file=sys.stderr)
+        told = [line for line in self.stderr(kelvo).splitlines() if "antwortet nicht" in line]
+        self.assertEqual(len(told), 1, self.stderr(kelvo))
+
+        # A restarted watcher with a tray answers: the icon goes to it.
+        self.desktop.stop(watcher)
+        self.background(SNI + ["watch"])
+        self.over_dbus(kelvo)
+
+
 class BusDying(BusTest):
     def test_the_icon_goes_to_the_xembed_tray_when_the_bus_is_killed(self):
         self.background(SNI + ["watch"])

@@ -1,5 +1,6 @@
 #include "alarmlist/AlarmFile.h"
 #include "alarmlist/TemporaryFile.h"
+#include "core/FileDescriptor.h"
 #include "core/KelvoError.h"
 #include "support/ScratchDirectory.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -211,19 +214,66 @@ TEST_F(AlarmFileTest, ReadTakesLargeFilesWhole)
 
 TEST_F(AlarmFileTest, ReadTakesWholeWhatHasNoSizeBeforehand)
 {
-    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    std::string lines;
-    for (int i = 0; i < 20000; ++i)
+    // A file of /proc says it is empty and holds more: a waiting child's
+    // environment, whose one variable is a list of many entries.
+    std::string lines = "LIST=\r\n";
+    for (int i = 0; i < 10000; ++i)
         lines += std::to_string(i) + "\r\n";
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        std::ofstream(path_, std::ios::binary) << lines;
-        ::_exit(0);
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char* const argv[] = {const_cast<char*>("cat"), nullptr};
+        char* const envp[] = {lines.data(), nullptr};
+        ::dup2(ready[0], STDIN_FILENO);
+        ::close(ready[1]);
+        ::execve("/bin/cat", argv, envp);
+        ::_exit(127);
     }
+    ::close(ready[0]);
+    const std::string environ = "/proc/" + std::to_string(child) + "/environ";
+    // The environment is the new one once the program has replaced the fork.
+    while (fileBytes(environ).rfind("LIST=", 0) != 0) {
+        ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "cat did not start";
+        std::this_thread::yield();
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(environ.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+    fs::create_symlink(environ, path_);
     const auto entries = readAlarmFile(path_);
-    ::waitpid(writer, nullptr, 0);
-    ASSERT_EQ(entries.size(), 20000u);
-    EXPECT_EQ(entries.back(), "19999");
+    ::close(ready[1]);
+    ::waitpid(child, nullptr, 0);
+    // After the list, the environment's closing NUL where the kernel shows it.
+    ASSERT_GE(entries.size(), 10001u);
+    EXPECT_LE(entries.size(), 10002u);
+    EXPECT_EQ(entries[0], "LIST=");
+    EXPECT_EQ(entries[1], "0");
+    EXPECT_EQ(entries[10000], "9999");
+}
+
+TEST_F(AlarmFileTest, ReadOfAFifoIsTheOpenErrorWithoutWaiting)
+{
+    // A FIFO in the file's place after its type was checked: with or without a
+    // writer, which writes nothing, the read does not wait for it.
+    for (const bool writer : {false, true}) {
+        SCOPED_TRACE(writer ? "a writer" : "no writer");
+        ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        FileDescriptor held(writer ? ::open(path_.c_str(), O_RDWR | O_CLOEXEC) : -1);
+        auto read =
+            std::async(std::launch::async, [&] { return errorOf([&] { readAlarmFile(path_); }); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits on the FIFO";
+            // A blocked open goes on once a writer comes, a blocked read once
+            // the last writer has gone.
+            FileDescriptor release(::open(path_.c_str(), O_RDWR | O_CLOEXEC));
+            held.reset();
+            release.reset();
+        }
+        const std::string error = read.get();
+        EXPECT_EQ(error, openError());
+        fs::remove(path_);
+    }
 }
 
 TEST_F(AlarmFileTest, AFileLargerThanAnyListIsTheOpenErrorWithoutBeingRead)

@@ -6,10 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 // The alarm's notification against a notification server of the tests' own on a
@@ -71,8 +73,11 @@ protected:
     }
     void TearDown() override
     {
+        QLoggingCategory::setFilterRules(QString());
         notifications.reset();
         connection.reset();
+        if (server.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
         QDBusConnection::disconnectFromBus(QStringLiteral("notifications-test"));
         for (QProcess* process : {&server, &bus}) {
             process->terminate();
@@ -266,6 +271,83 @@ TEST_F(Notifications, WithdrawnBeforeTheServerAnsweredIsClosedOnItsAnswer)
     const QJsonObject close = nextCall();
     EXPECT_EQ(field(close, "call"), "CloseNotification");
     EXPECT_EQ(field(close, "id"), "1");
+}
+
+TEST_F(Notifications, ALateAnswerStillTakesItsNotificationAway)
+{
+    // The server stopped across the alarm, past the time limit of a call: it shows
+    // the notification when it goes on, and only its answer says which one it is.
+    startServer();
+    makeNotifier();
+    const auto pause = [this](int signal) {
+        ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), signal), 0);
+    };
+    const auto overdue = [this](qsizetype before) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return warnings.size() > before; }, wait));
+        EXPECT_EQ(warnings.constLast().toStdString(),
+                  "Der Alarm kann nicht als Benachrichtigung gezeigt werden: der "
+                  "Benachrichtigungsdienst antwortet nicht");
+    };
+
+    // The figure back before the answer comes: the late one is closed.
+    pause(SIGSTOP);
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    overdue(0);
+    notifications->withdraw();
+    pause(SIGCONT);
+    QJsonObject call = nextCall();
+    EXPECT_EQ(field(call, "call"), "Notify");
+    EXPECT_EQ(field(call, "id"), "1");
+    call = nextCall();
+    EXPECT_EQ(field(call, "call"), "CloseNotification");
+    EXPECT_EQ(field(call, "id"), "1");
+    EXPECT_EQ(notifications->id(), 0u);
+
+    // A further fall before the answer: the late one is replaced, not joined by a second.
+    pause(SIGSTOP);
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    overdue(1);
+    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    pause(SIGCONT);
+    call = nextCall();
+    EXPECT_EQ(field(call, "replaces"), "0");
+    EXPECT_EQ(field(call, "id"), "2");
+    call = nextCall();
+    EXPECT_EQ(field(call, "call"), "Notify");
+    EXPECT_EQ(field(call, "replaces"), "2");
+    EXPECT_EQ(field(call, "body"), "Nur noch 35 % frei (Alarmschwelle 40 %)");
+    ASSERT_TRUE(idBecomes(2));
+    notifications->withdraw();
+    call = nextCall();
+    EXPECT_EQ(field(call, "call"), "CloseNotification");
+    EXPECT_EQ(field(call, "id"), "2");
+    EXPECT_EQ(warnings.size(), 2) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Notifications, ClosedWhileAReplacementIsOnItsWay)
+{
+    // The user dismisses the notification just as a further fall replaces it; the
+    // debug log reads what the replacement carried too.
+    QLoggingCategory::setFilterRules(QStringLiteral("kelvo.notify.debug=true"));
+    startServer({QStringLiteral("--slow"), QStringLiteral("3")});
+    makeNotifier();
+    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    nextCall();
+    ASSERT_TRUE(idBecomes(1));
+    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    EXPECT_EQ(field(nextCall(), "replaces"), "1");
+    user("Dismiss", {1u});
+    roundTrip(*connection);
+    EXPECT_EQ(notifications->id(), 0u);
+    // The replacement's answer: it is what the user sees now, and it goes when withdrawn.
+    ASSERT_TRUE(idBecomes(1));
+    EXPECT_EQ(gone.count(), 0) << "the replacement is out";
+    notifications->withdraw();
+    const QJsonObject close = nextCall();
+    EXPECT_EQ(field(close, "call"), "CloseNotification");
+    EXPECT_EQ(field(close, "id"), "1");
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Notifications, AFailingServerIsLoggedOnce)
