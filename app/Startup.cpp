@@ -44,7 +44,8 @@ constexpr auto trayGrace = std::chrono::seconds(10);
 // a busy server answers within a second.
 constexpr auto displayPatience = std::chrono::seconds(3);
 // How long a desktop service that Qt waits for while it starts has to answer
-// before the program starts without it: the first tick is due a second later.
+// before the program starts without it: a healthy one answers in milliseconds,
+// and the first tick must not come much later than a second.
 constexpr auto servicePatience = std::chrono::milliseconds(1500);
 
 bool write(int fd, const QString& text)
