@@ -280,19 +280,26 @@ private:
             if (!fill(bodyAt + bodySize))
                 return std::nullopt;
             std::optional<std::uint32_t> replySerial;
-            for (std::size_t at = 16; at < 16 + fieldsSize;) {
+            // Each field: a code, a signature of one type, its value; a field
+            // that does not fit ends the reading.
+            const std::size_t fieldsEnd = 16 + fieldsSize;
+            for (std::size_t at = 16; at < fieldsEnd;) {
                 at = (at + 7) / 8 * 8;
+                if (at + 3 > fieldsEnd)
+                    break;
                 const char code = buffer_[at];
                 const std::size_t signatureSize = static_cast<unsigned char>(buffer_[at + 1]);
                 const char kind = signatureSize == 1 ? buffer_[at + 2] : '?';
                 at += 2 + signatureSize + 1;
                 if (kind == 'u' || kind == 's' || kind == 'o') {
                     at = (at + 3) / 4 * 4;
+                    if (at + 4 > fieldsEnd)
+                        break;
                     const std::uint32_t value = number(buffer_, at, swapped);
                     if (code == 5 && kind == 'u')
                         replySerial = value;
-                    at += 4 + (kind == 'u' ? 0 : value + 1);
-                } else if (kind == 'g') {
+                    at += 4 + (kind == 'u' ? 0 : std::size_t{value} + 1);
+                } else if (kind == 'g' && at < fieldsEnd) {
                     at += 1 + static_cast<unsigned char>(buffer_[at]) + 1;
                 } else {
                     break;
