@@ -20,15 +20,15 @@ const Option helpOption{{QStringLiteral("h"), QStringLiteral("help")}, false};
 const Option versionOption{{QStringLiteral("v"), QStringLiteral("version")}, false};
 const Option displayOption{{QStringLiteral("display")}, true};
 const Option sessionOption{{QStringLiteral("session")}, true};
+const Option platformOption{{QStringLiteral("platform")}, true};
 
 const QList<Option>& options()
 {
     static const QList<Option> all = [] {
-        QList<Option> list{helpOption, versionOption, displayOption, sessionOption};
-        for (const char* name :
-             {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-              "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "style", "stylesheet",
-              "qmljsdebugger", "name", "visual"})
+        QList<Option> list{helpOption, versionOption, displayOption, sessionOption, platformOption};
+        for (const char* name : {"platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                 "geometry", "qwindowtitle", "title", "qwindowicon", "icon",
+                                 "style", "stylesheet", "qmljsdebugger", "name", "visual"})
             list.append({{QLatin1String(name)}, true});
         for (const char* name :
              {"reverse", "testability", "widgetcount", "qdevel", "qdebug", "nograb", "dograb"})
@@ -102,6 +102,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.action = CommandLine::Action::Version;
     }
     result.display = parser.value(displayOption.names.constFirst());
+    result.platform = parser.value(platformOption.names.constFirst());
     result.sessionRestore = parser.isSet(sessionOption.names.constFirst());
     return result;
 }

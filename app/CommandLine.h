@@ -15,6 +15,8 @@ struct CommandLine {
     QString error;
     /// The X display named by -display, if any.
     QString display;
+    /// The platform named by -platform, if any.
+    QString platform;
     /// Started by a session manager restoring the last session (-session).
     bool sessionRestore = false;
 };

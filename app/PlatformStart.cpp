@@ -83,6 +83,17 @@ PlatformStart::~PlatformStart()
     succeeded();
 }
 
+void PlatformStart::failed(std::string_view line)
+{
+    if (watching_) {
+        watching_ = false;
+        qInstallMessageHandler(previousHandler);
+        heldStderr.reset();
+        giveBackStderr();
+    }
+    writeAll(STDERR_FILENO, line);
+}
+
 void PlatformStart::succeeded()
 {
     if (!watching_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace kelvo {
 
 /// Watches the making of the application object, where Qt picks its platform and
@@ -17,6 +19,9 @@ public:
 
     /// The application object exists: stderr is given back with what was held.
     void succeeded();
+    /// No platform is to be started: stderr is given back without what was
+    /// held, and line (ending in a newline) says why.
+    void failed(std::string_view line);
 
 private:
     bool watching_ = true;

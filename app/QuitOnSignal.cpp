@@ -48,7 +48,7 @@ extern "C" void onTerminationSignal(int)
 
 } // namespace
 
-void quitOnTerminationSignals()
+void catchTerminationSignals()
 {
     // The handler only writes a byte; the event loop quits when it reads it.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
@@ -56,14 +56,6 @@ void quitOnTerminationSignals()
                            << QString::fromStdString(systemErrorText(errno));
         return;
     }
-    auto* notifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
-        QCoreApplication::exit(0);
-    });
 
     struct sigaction atDeadline {};
     atDeadline.sa_handler = onDeadline;
@@ -86,6 +78,21 @@ void quitOnTerminationSignals()
             qCWarning(lcStart) << "Signal" << signal << "beendet das Programm ohne Aufräumen:"
                                << QString::fromStdString(systemErrorText(errno));
     }
+}
+
+void quitOnTerminationSignals()
+{
+    if (signalPipe[0] < 0)
+        return;
+    // A signal that came before the event loop ran is read as soon as it runs.
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace kelvo

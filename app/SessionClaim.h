@@ -12,7 +12,9 @@ namespace kelvo {
 /// The files by which a desktop session's copy of the program is found, in the
 /// user's runtime directory: a lock the copy holds for as long as it runs (the
 /// kernel lets go of it when the process ends, however it ends), and the socket
-/// it listens on for later starts.
+/// it listens on for later starts. Where the user has something else at either
+/// (a directory, a link), it is left alone and the next place is taken
+/// ("kelvo-x0-2.lock"); the lock names a socket not at its own place.
 struct SessionPlace {
     std::string lock;
     std::string socket;

@@ -6,12 +6,15 @@
 #include "app/Logging.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
+#include "app/ServiceProbe.h"
 #include "app/SessionClaim.h"
 #include "app/SessionServer.h"
+#include "app/StandardStreams.h"
 #include "app/Version.h"
 #include "app/WayToWindow.h"
 #include "core/FileDescriptor.h"
 #include "system/notify/DesktopNotifications.h"
+#include "system/readings/XHandshake.h"
 #include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
@@ -22,7 +25,9 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <csignal>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace kelvo {
 
@@ -35,6 +40,13 @@ constexpr auto handOverPatience = std::chrono::seconds(5);
 // How long after the start the window waits for a tray before it comes up by
 // itself: panels that start at login beside the program take a few seconds.
 constexpr auto trayGrace = std::chrono::seconds(10);
+// How long the X server has to answer a new client before the start gives up:
+// a busy server answers within a second.
+constexpr auto displayPatience = std::chrono::seconds(3);
+// How long a desktop service that Qt waits for while it starts has to answer
+// before the program starts without it: a healthy one answers in milliseconds,
+// and the first tick must not come much later than a second.
+constexpr auto servicePatience = std::chrono::milliseconds(1500);
 
 bool write(int fd, const QString& text)
 {
@@ -78,6 +90,48 @@ SessionPlace placeOfSession(const CommandLine& commandLine)
     return sessionPlace(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(),
         sessionName(qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(), display.toStdString()));
+}
+
+/// The X display Qt is going to connect to; empty where it starts elsewhere
+/// (Wayland, offscreen) or where no display is named.
+QString xDisplayToConnect(const CommandLine& commandLine)
+{
+    const QString platform = commandLine.platform.isEmpty()
+                                 ? qEnvironmentVariable("QT_QPA_PLATFORM")
+                                 : commandLine.platform;
+    // The first platform of a list is the one tried first; Qt puts Wayland
+    // first in a Wayland session unless a platform is named.
+    const QString first = platform.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0);
+    const bool onX = platform.isEmpty()
+                         ? qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+                         : first == QLatin1String("xcb");
+    if (!onX)
+        return {};
+    return commandLine.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : commandLine.display;
+}
+
+/// Whether the input method Qt is to load while the application object is made
+/// answers in time: Qt connects to IBus there and waits for it without a limit.
+bool inputMethodAnswers(const std::string& display)
+{
+    const QString module = qEnvironmentVariable("QT_IM_MODULE");
+    if (module.section(QLatin1Char(';'), 0, 0) != QLatin1String("ibus"))
+        return true;
+    // Without an address Qt waits for IBus to write one, without blocking.
+    const std::optional<std::string> socket = dbusSocketOf(ibusAddress(display));
+    return !socket || dbusPeerAnswers(*socket, servicePatience);
+}
+
+/// How the accessibility services Qt's screen reader support talks to while the
+/// program starts answer; Qt waits for each without a limit that matters.
+Accessibility accessibilityNow()
+{
+    const std::optional<std::string> session =
+        dbusSocketOf(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString());
+    const std::string address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS").toStdString();
+    if (!session && address.empty())
+        return Accessibility::Absent;
+    return accessibilityAnswers(session.value_or(std::string()), address, servicePatience);
 }
 
 QString runningCopy(const SessionClaim& claim)
@@ -131,6 +185,8 @@ bool claimed(const CommandLine& commandLine, const QString& activationToken, Ses
 
 int runKelvo(int argc, char** argv, const Edition& edition)
 {
+    if (!openMissingStandardStreams())
+        return 1;
     // A threshold file write beyond the file-size limit must fail, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
     // Nor may a write to a peer that has gone (the X server ended while Qt still
@@ -143,6 +199,9 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     KelvoApplication::setDesktopSettingsAware(false);
 
     startLogging();
+    // Claiming the session, connecting to the display and the desktop's
+    // services can each wait a while: a signal ends the program meanwhile too.
+    catchTerminationSignals();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -160,6 +219,45 @@ int runKelvo(int argc, char** argv, const Edition& edition)
         return status;
 
     PlatformStart platformStart;
+    // The services are asked side by side, each on a thread of its own.
+    const QString xDisplay = xDisplayToConnect(commandLine);
+    const std::string sessionDisplay =
+        (commandLine.display.isEmpty() ? qEnvironmentVariable("DISPLAY") : commandLine.display)
+            .toStdString();
+    std::future<bool> inputMethod;
+    std::future<Accessibility> accessibility;
+    try {
+        inputMethod = std::async(std::launch::async, inputMethodAnswers, sessionDisplay);
+        accessibility = std::async(std::launch::async, accessibilityNow);
+    } catch (const std::system_error& error) {
+        qCDebug(lcStart) << "Die Dienste der Arbeitsumgebung werden nicht vorab gefragt:"
+                         << error.what();
+    }
+    // Qt waits for the X server's answer without a limit, holding the session
+    // meanwhile: a server that takes the connection and never answers would
+    // hold every later start of the session too.
+    if (!xDisplay.isEmpty() && !xServerAnswers(xDisplay.toStdString(), displayPatience)) {
+        const QByteArray line =
+            QStringLiteral("kelvo: Der X-Server der Anzeige %1 antwortet nicht; Pegel-Blick "
+                           "startet nicht.\n")
+                .arg(xDisplay)
+                .toLocal8Bit();
+        platformStart.failed(
+            std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+        return 1;
+    }
+    if (inputMethod.valid() && !inputMethod.get()) {
+        qCWarning(lcStart) << "Die Eingabemethode IBus antwortet nicht; Pegel-Blick startet "
+                              "ohne sie.";
+        qputenv("QT_IM_MODULE", "compose");
+    }
+    if (accessibility.valid() && accessibility.get() == Accessibility::Silent) {
+        qCWarning(lcStart) << "Die Bildschirmleser-Schnittstelle (AT-SPI) antwortet nicht; "
+                              "Pegel-Blick startet ohne sie.";
+        // Qt takes the accessibility bus from here before it asks anyone, and
+        // finds no one at this one.
+        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/dev/null");
+    }
     KelvoApplication application(argc, argv);
     platformStart.succeeded();
     // The window is never shown at start and closing it never ends the program.

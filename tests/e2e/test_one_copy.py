@@ -4,8 +4,11 @@ copies of other sessions (another runtime directory, another display) never meet
 Each later start is a copy of the test build in a directory of its own, so that
 anything it wrote would show there."""
 
+import glob
 import os
 import signal
+import socket
+import stat
 import subprocess
 import sys
 import time
@@ -16,6 +19,9 @@ from kelvo_desktop import WAIT, Desktop, Kelvo, SharedDesktopTest, wait_for
 CLASS = b"kelvo-scripted"
 # A window of another program over Kelvo's, which takes the focus.
 COVER_GEOMETRY = "600x400+250+200"
+# The descriptors the copy may have, and the silent connections made to it.
+DESCRIPTORS = 128
+CROWD = 600
 
 
 def assert_german_log(test, text):
@@ -146,6 +152,34 @@ class LaterStart(SharedDesktopTest):
         self.assertIsNone(second.process.poll())
         self.assert_handed_over(*self.later_start())
         second.wait_active()
+
+    def test_a_crowd_of_silent_peers_does_not_shut_the_door(self):
+        # Far more connections that say nothing than the copy has descriptors.
+        first = self.kelvo().start(["prlimit", "--nofile=%d" % DESCRIPTORS])
+        first.wait_ticks(1)
+        path = glob.glob(os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], "kelvo*.socket"))[0]
+        crowd = []
+        self.addCleanup(lambda: [peer.close() for peer in crowd])
+        end = time.monotonic() + WAIT
+        while len(crowd) < CROWD and time.monotonic() < end:
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.setblocking(False)
+            try:
+                peer.connect(path)
+            except BlockingIOError:  # the backlog is full for a moment
+                peer.close()
+                time.sleep(0.001)
+                continue
+            except OSError:  # no one listens there any more
+                peer.close()
+                break
+            crowd.append(peer)
+        print("%d silent connections" % len(crowd), file=sys.stderr)
+        self.assertEqual(len(crowd), CROWD)
+        self.assertTrue(stat.S_ISSOCK(os.lstat(path).st_mode))
+        self.assert_handed_over(*self.later_start())
+        first.wait_active()
+        self.assertIsNone(first.process.poll())
 
     def test_a_start_that_restores_the_session_asks_for_nothing(self):
         first = self.kelvo().start()

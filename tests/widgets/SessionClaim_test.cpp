@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -193,6 +195,66 @@ TEST_F(SessionClaimTest, APlaceThatCannotBeUsedLeavesTheStartUnguarded)
     EXPECT_EQ(tooLong.outcome, Outcome::Unguarded);
     EXPECT_NE(tooLong.problem.find("zu lang"), std::string::npos) << tooLong.problem;
     EXPECT_FALSE(tooLong.lock.valid()) << "a start without the rule must not keep others out";
+}
+
+TEST_F(SessionClaimTest, WhatTheUserHasAtThePlaceNeitherSplitsTheSessionNorIsTouched)
+{
+    const std::filesystem::path elsewhere = runtime.path() / "elsewhere";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a directory at the socket",
+         [&] {
+             std::filesystem::create_directory(place.socket);
+             std::ofstream(place.socket + "/mine") << "mine";
+         }},
+        {"a directory at the lock",
+         [&] {
+             std::filesystem::create_directory(place.lock);
+             std::ofstream(place.lock + "/mine") << "mine";
+         }},
+        {"a link at the lock to a file",
+         [&] {
+             std::ofstream(elsewhere) << "mine";
+             std::filesystem::create_symlink(elsewhere, place.lock);
+         }},
+        {"a link at the lock to nothing",
+         [&] { std::filesystem::create_symlink(elsewhere, place.lock); }},
+        {"a FIFO at the lock", [&] { ASSERT_EQ(::mkfifo(place.lock.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        for (const auto& entry : std::filesystem::directory_iterator(runtime.path()))
+            std::filesystem::remove_all(entry.path());
+        make();
+        {
+            const SessionClaim first = claim();
+            ASSERT_EQ(first.outcome, Outcome::First) << first.problem;
+            std::string asked;
+            std::thread copy([&] { asked = answerOne(first.listener.get()); });
+            const SessionClaim later = claim(ShowRequest{"token"});
+            copy.join();
+            EXPECT_EQ(later.outcome, Outcome::Shown);
+            EXPECT_TRUE(parseRequest(asked).has_value());
+            EXPECT_EQ(later.holder, ::getpid());
+            EXPECT_EQ(claim(std::nullopt).outcome, Outcome::Running);
+        }
+        // Left as it was: nothing followed, nothing removed.
+        for (const std::string& path : {place.socket, place.lock}) {
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+                EXPECT_EQ(fileText(path + "/mine"), "mine");
+            }
+        }
+        if (std::filesystem::is_symlink(place.lock)) {
+            EXPECT_EQ(std::filesystem::read_symlink(place.lock), elsewhere);
+            const bool dangling = std::string(name).find("nothing") != std::string::npos;
+            EXPECT_EQ(std::filesystem::exists(elsewhere), !dangling);
+            if (!dangling) {
+                EXPECT_EQ(fileText(elsewhere), "mine");
+            }
+        }
+        if (std::string(name).find("FIFO") != std::string::npos) {
+            EXPECT_TRUE(std::filesystem::is_fifo(place.lock));
+        }
+    }
 }
 
 /// Runs the event loop until done, at most a few seconds.

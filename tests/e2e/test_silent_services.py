@@ -1,0 +1,97 @@
+"""Desktop services that Qt connects to while the program starts, taking the
+connection and never answering, as a stopped daemon does: the program starts
+without them, says so once, ticks and ends on a signal as ever."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from kelvo_desktop import KELVO, Desktop, Kelvo, SharedDesktopTest
+from test_accessibility import ATSPI, LAUNCHER, AccessibilityBus
+
+SERVER = ["/usr/bin/python3",
+          os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_server.py")]
+
+
+class SilentServices(SharedDesktopTest):
+
+    def silent_socket(self):
+        """The path of a socket that takes connections and never answers."""
+        folder = tempfile.mkdtemp(prefix="kelvo-silent-")
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "bus")
+        server = subprocess.Popen(SERVER + [path], stdout=subprocess.PIPE)
+        self.addCleanup(server.wait)
+        self.addCleanup(server.stdout.close)
+        self.addCleanup(server.terminate)
+        self.assertEqual(server.stdout.readline().strip(), b"ready")
+        return path
+
+    def test_an_input_method_that_does_not_answer(self):
+        env = {"QT_IM_MODULE": "ibus", "IBUS_ADDRESS": "unix:path=" + self.silent_socket()}
+        kelvo = Kelvo(self.desktop, env=env)
+        self.addCleanup(kelvo.cleanup)
+        # Waits for the first tick, which never came while Qt waited for IBus.
+        kelvo.start()
+        kelvo.wait_ticks(2)
+        kelvo.stop()
+        self.assertEqual(kelvo.process.returncode, 0)
+        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
+            self.assertEqual(f.read(), "kelvo: Die Eingabemethode IBus antwortet nicht; "
+                                       "Pegel-Blick startet ohne sie.\n")
+
+
+class SilentAccessibility(unittest.TestCase):
+    """Each part of the accessibility services stopped before the start: the bus
+    launcher on the session bus, the accessibility bus, the registry on it."""
+
+    def setUp(self):
+        if not KELVO:
+            self.skipTest("KELVO_SCRIPTED is not set")
+        for needed in (LAUNCHER, ATSPI[0]):
+            if not os.path.exists(needed):
+                self.skipTest(needed + " is missing (at-spi2-core, python3-pyatspi)")
+
+    def start_with_stopped(self, part):
+        desktop = Desktop(session_bus=True).__enter__()
+        self.addCleanup(desktop.__exit__, None, None, None)
+        bus = AccessibilityBus(desktop)
+        bus.start()
+        self.addCleanup(bus.stop)
+        # The registry starts when first asked for.
+        desktop.run(["dbus-send", "--bus=" + bus.address, "--print-reply",
+                     "--dest=org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                     "org.freedesktop.DBus.Peer.Ping"])
+        pids = {"launcher": [bus.launcher.pid], "bus": bus.launcher_children(),
+                "registry": [bus.registry_pid()]}[part]
+        self.assertTrue(pids and all(pids), part)
+        for pid in pids:
+            os.kill(pid, signal.SIGSTOP)
+            self.addCleanup(os.kill, pid, signal.SIGCONT)
+        desktop.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        kelvo = Kelvo(desktop)
+        self.addCleanup(kelvo.cleanup)
+        # Waits for the first tick, which came late or never while Qt waited.
+        kelvo.start()
+        kelvo.wait_ticks(2)
+        kelvo.stop()
+        self.assertEqual(kelvo.process.returncode, 0)
+        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
+            self.assertEqual(f.read(), "kelvo: Die Bildschirmleser-Schnittstelle (AT-SPI) "
+                                       "antwortet nicht; Pegel-Blick startet ohne sie.\n")
+
+    def test_the_launcher_stopped(self):
+        self.start_with_stopped("launcher")
+
+    def test_the_accessibility_bus_stopped(self):
+        self.start_with_stopped("bus")
+
+    def test_the_registry_stopped(self):
+        self.start_with_stopped("registry")
+
+
+if __name__ == "__main__":
+    unittest.main()
