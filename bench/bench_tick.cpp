@@ -171,6 +171,18 @@ private:
     unsigned int next_ = 0;
 };
 
+// Google Benchmark 1.8 says that a run was skipped with `skipped`; earlier
+// versions said so with `error_occurred`, which 1.9 no longer has.
+template <typename Run>
+auto skipped(const Run& run, int) -> decltype(static_cast<bool>(run.skipped))
+{
+    return static_cast<bool>(run.skipped);
+}
+template <typename Run> bool skipped(const Run& run, long)
+{
+    return run.error_occurred;
+}
+
 /// Keeps the per-tick times and prints tick / floor at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -178,7 +190,7 @@ public:
     {
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
+            if (skipped(run, 0) || (run.run_type == Run::RT_Aggregate && !median))
                 continue;
             auto& kept = times_[run.run_name.function_name];
             if (median || !kept.median)

@@ -22,11 +22,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -73,6 +75,10 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
       alarmFilePath_(std::move(setup.alarmFilePath)), notifier_(std::move(setup.notifier)),
       LastLevel_(startLevel)
 {
+    // Before anything of the window's can ask for its interface: Qt keeps the
+    // first one it made (from Qt 6.8 on, at setWindowTitle already).
+    static const bool installed = (QAccessible::installFactory(formInterface), true);
+    (void)installed;
     setObjectName(QStringLiteral("Form1"));
     errorReport_.keepAbove(this);
     setWindowTitle(setup.applicationTitle);
@@ -178,8 +184,6 @@ void TForm1::buildControls()
 
 void TForm1::describeForScreenReaders()
 {
-    static const bool installed = (QAccessible::installFactory(formInterface), true);
-    (void)installed;
     // Names and descriptions only a screen reader gives; nothing on screen changes.
     setAccessibleName(MSOfficeCaption1_->caption());
     SysRes_->setAccessibleName(LMDLabel1_->text());
@@ -256,8 +260,10 @@ void TForm1::ShowWindow()
 {
     keepOnScreen();
     // Shown but behind another window: mapped again where that is the only way to
-    // the front. Not while the compositor has yet to put it on the screen at all.
-    if (buried() && windowHandle() != nullptr && windowHandle()->isExposed())
+    // the front. Not while the compositor has yet to put it on the screen at all;
+    // once it has, a covered window that Qt takes for unexposed counts as shown
+    // (from Qt 6.8 on, when the compositor stops its frame callbacks, as sway does).
+    if (buried() && exposedSinceShown_)
         hide();
     if (!isVisible()) {
         show();
@@ -539,8 +545,25 @@ bool TForm1::enterKey(QObject* target, QKeyEvent* event)
     return true;
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    // The window's platform window is made with its first show; Qt keeps one
+    // filter however often it is installed.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event)
+{
+    exposedSinceShown_ = false;
+    QWidget::hideEvent(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        exposedSinceShown_ = true;
     if (event->type() == QEvent::KeyPress && enterKey(watched, static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);

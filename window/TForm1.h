@@ -97,6 +97,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -161,6 +163,8 @@ private:
     std::string tip_;
     RepeatGate tickFailures_;
     long long ticks_ = 0;
+    /// Whether the window has been on the screen since it was last shown.
+    bool exposedSinceShown_ = false;
 };
 
 /// One of the window's controls by the name it is known by ("BBOk", "ListBox1",

@@ -65,10 +65,12 @@ void StatusNotifierWatch::set(TrayFacts::Watcher state, const QString& watcher)
 
 void StatusNotifierWatch::ask()
 {
+    // The watcher is asked by its unique name, the one the item registers with:
+    // an answer does not say who sent it on every Qt (6.8 leaves it empty).
     QDBusMessage question = QDBusMessage::createMethodCall(
-        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    question << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    question << watcherService;
     const quint64 asked = ++asked_;
     answered_ = false;
     answerLimit_.start();
@@ -76,12 +78,32 @@ void StatusNotifierWatch::ask()
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this, asked](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();
-                if (asked == asked_ && !lost_)
-                    take(answer->reply());
+                if (asked != asked_ || lost_)
+                    return;
+                const QDBusMessage owner = answer->reply();
+                if (owner.type() == QDBusMessage::ReplyMessage && !owner.arguments().isEmpty())
+                    askForHost(owner.arguments().constFirst().toString(), asked);
+                else
+                    take(owner, QString());
             });
 }
 
-void StatusNotifierWatch::take(const QDBusMessage& reply)
+void StatusNotifierWatch::askForHost(const QString& watcher, quint64 asked)
+{
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        watcher, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    question << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(question, untilAnswered), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, asked, watcher](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                if (asked == asked_ && !lost_)
+                    take(answer->reply(), watcher);
+            });
+}
+
+void StatusNotifierWatch::take(const QDBusMessage& reply, const QString& watcher)
 {
     answered_ = true;
     answerLimit_.stop();
@@ -94,7 +116,7 @@ void StatusNotifierWatch::take(const QDBusMessage& reply)
     }
     const bool host = !reply.arguments().isEmpty() &&
                       reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-    set(host ? TrayFacts::Watcher::WithHost : TrayFacts::Watcher::WithoutHost, reply.service());
+    set(host ? TrayFacts::Watcher::WithHost : TrayFacts::Watcher::WithoutHost, watcher);
 }
 
 void StatusNotifierWatch::overdue()

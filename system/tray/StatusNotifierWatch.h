@@ -43,7 +43,8 @@ private slots:
 
 private:
     void ask();
-    void take(const QDBusMessage& reply);
+    void askForHost(const QString& watcher, quint64 asked);
+    void take(const QDBusMessage& reply, const QString& watcher);
     void overdue();
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void set(TrayFacts::Watcher state, const QString& watcher);

@@ -3,6 +3,7 @@ desktop entry and metainfo through their validators, the program started from th
 entry's Exec line, the autostart component, and the uninstall script."""
 
 import os
+import re
 import shlex
 import shutil
 import signal
@@ -21,6 +22,9 @@ BUILD = os.environ.get("KELVO_BUILD", "")
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 ID = "de.quorvel.kelvo"
 DEFAULT_LIST = b"10\r\n20\r\n30\r\n40\r\n50\r\n"
+# AppStream before 1.0 (Debian 12) does not know the <developer> that 1.0 asks
+# for in place of <developer_name>, and notes it.
+OLDER_APPSTREAM_NOTE = re.compile(r"(?m)^I: [^ ]+: unknown-tag developer\n")
 
 INSTALLED = sorted([
     "bin/kelvo",
@@ -111,13 +115,14 @@ class PerUserInstall(unittest.TestCase):
         self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
 
         metainfo = os.path.join(self.prefix, "share", "metainfo", ID + ".metainfo.xml")
-        # Nothing reported, pedantic remarks included; without a web address in it
-        # the plain check needs no network either.
-        for options in ([], ["--pedantic", "--no-net"]):
+        # Nothing reported, pedantic remarks included; the web addresses are not
+        # tried (no network here).
+        for options in (["--no-net"], ["--pedantic", "--no-net"]):
             result = subprocess.run(["appstreamcli", "validate"] + options + [metainfo],
                                     capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-            self.assertNotRegex(result.stdout, r"(?m)^[EWIP]: ", options)
+            self.assertNotRegex(OLDER_APPSTREAM_NOTE.sub("", result.stdout), r"(?m)^[EWIP]: ",
+                                options)
         component = ElementTree.parse(metainfo).getroot()
         self.assertEqual(component.findtext("id"), ID)
         self.assertEqual(component.findtext("launchable"), ID + ".desktop")

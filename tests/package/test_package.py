@@ -6,6 +6,7 @@ user's file stays. Runs as root, on the .deb named by KELVO_DEB (tests/package/r
 
 import os
 import pwd
+import re
 import shutil
 import signal
 import subprocess
@@ -20,6 +21,9 @@ from kelvo_desktop import TITLE, Desktop, wait_for  # noqa: E402
 DEB = os.environ.get("KELVO_DEB", "")
 ID = "de.quorvel.kelvo"
 DEFAULT_LIST = b"10\r\n20\r\n30\r\n40\r\n50\r\n"
+# AppStream before 1.0 (Debian 12) does not know the <developer> that 1.0 asks
+# for in place of <developer_name>, and notes it.
+OLDER_APPSTREAM_NOTE = re.compile(r"(?m)^I: [^ ]+: unknown-tag developer\n")
 # The red check mark, in the window: the painted frame (3) and caption (19)
 # before the client area, the button's centre at 332, 80 within it.
 CHECK_MARK = (3 + 332, 3 + 19 + 80)
@@ -72,7 +76,8 @@ class Package(unittest.TestCase):
         for options in (["--no-net"], ["--pedantic", "--no-net"]):
             result = run("appstreamcli", "validate", *options, metainfo)
             self.assertEqual(result.returncode, 0, result.stdout)
-            self.assertNotRegex(result.stdout, r"(?m)^[EWIP]: ", options)
+            self.assertNotRegex(OLDER_APPSTREAM_NOTE.sub("", result.stdout), r"(?m)^[EWIP]: ",
+                                options)
         for page in ("/usr/share/man/man1/kelvo.1.gz", "/usr/share/man/de/man1/kelvo.1.gz"):
             result = run("man", "--warnings", "-l", page,
                          env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))

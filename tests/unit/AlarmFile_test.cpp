@@ -476,6 +476,9 @@ TEST_F(AlarmFileTest, PermissionsRefusedAreTheOpenAndCreateErrors)
         if (error == cannotDrop)
             GTEST_SKIP() << "cannot run as an unprivileged user here";
         EXPECT_EQ(error, c.write ? createError() : openError());
+        EXPECT_EQ(permissionsOf(path_), c.fileMode);
+        // Only root reads an unreadable file; the test's own user may not.
+        ::chmod(path_.c_str(), 0600);
         EXPECT_EQ(fileBytes(path_), old);
         EXPECT_TRUE(leftovers().empty());
         fs::remove(path_);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kelvo {
@@ -41,16 +42,10 @@ struct Frame {
     void setActive(bool active)
     {
         window.show();
-        if (active) {
-            window.activateWindow();
-            QApplication::setActiveWindow(&window);
-        } else {
-            other.show();
-            other.activateWindow();
-            QApplication::setActiveWindow(&other);
-        }
-        for (int i = 0; i < 5 && window.isActiveWindow() != active; ++i)
-            QApplication::processEvents();
+        QWidget& target = active ? window : other;
+        target.show();
+        target.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&target));
         ASSERT_EQ(window.isActiveWindow(), active);
     }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -558,6 +559,43 @@ TEST_F(Form1Test, ScreenReadersGetRolesNamesAndDescriptions)
                   ->valueInterface()
                   ->currentValue(),
               QVariant(46));
+}
+
+/// Asks for the window's interface when its title is set, as Qt does from 6.8
+/// on (and keeps what it got then).
+class AskAtTitle : public QObject {
+public:
+    std::optional<QAccessible::Role> role;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange && !role &&
+            qobject_cast<TForm1*>(watched) != nullptr)
+            role = QAccessible::queryAccessibleInterface(watched)->role();
+        return false;
+    }
+};
+
+// The first window of the test program: an earlier one would have made its
+// screen reader view already.
+class Form1AskedAtTitleTest : public Form1Test {
+protected:
+    void SetUp() override
+    {
+        qApp->installEventFilter(&probe);
+        create();
+        qApp->removeEventFilter(&probe);
+    }
+
+    AskAtTitle probe;
+};
+
+TEST_F(Form1AskedAtTitleTest, ScreenReadersGetTheDialogFromTheStart)
+{
+    ASSERT_TRUE(probe.role.has_value()) << "the title was never set";
+    EXPECT_EQ(*probe.role, QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->role(), QAccessible::Dialog);
 }
 
 TEST_F(Form1Test, SortsEntriesInCharacterOrderKeepingDuplicates)
