@@ -46,7 +46,7 @@ constexpr auto displayPatience = std::chrono::seconds(3);
 // How long a desktop service that Qt waits for while it starts has to answer
 // before the program starts without it: a healthy one answers in milliseconds,
 // and the first tick must not come much later than a second.
-constexpr auto servicePatience = std::chrono::milliseconds(1500);
+constexpr auto servicePatience = std::chrono::seconds(1);
 
 bool write(int fd, const QString& text)
 {
