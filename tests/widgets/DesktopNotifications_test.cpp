@@ -332,21 +332,32 @@ TEST_F(Notifications, ClosedWhileAReplacementIsOnItsWay)
     startServer({QStringLiteral("--slow"), QStringLiteral("3")});
     makeNotifier();
     QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
-    notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
+    // Texts made as the program makes them, not kept for the program's lifetime.
+    const auto fall = [](int free, int threshold) {
+        return QStringLiteral("Nur noch %1 % frei (Alarmschwelle %2 %)").arg(free).arg(threshold);
+    };
+    notifications->show(summary, fall(45, 50));
     nextCall();
     ASSERT_TRUE(idBecomes(1));
-    notifications->show(summary, QStringLiteral("Nur noch 35 % frei (Alarmschwelle 40 %)"));
+    notifications->show(summary, fall(35, 40));
     EXPECT_EQ(field(nextCall(), "replaces"), "1");
     user("Dismiss", {1u});
     roundTrip(*connection);
     EXPECT_EQ(notifications->id(), 0u);
-    // The replacement's answer: it is what the user sees now, and it goes when withdrawn.
+    // And a further fall before the server has answered.
+    notifications->show(summary, fall(25, 30));
+    // The replacement's answer: the last fall replaces it, and it goes when withdrawn.
     ASSERT_TRUE(idBecomes(1));
+    QJsonObject call = nextCall();
+    EXPECT_EQ(field(call, "replaces"), "1");
+    EXPECT_EQ(field(call, "body"), "Nur noch 25 % frei (Alarmschwelle 30 %)");
+    EXPECT_EQ(field(call, "id"), "2") << "the dismissed one is not there to replace";
+    ASSERT_TRUE(idBecomes(2));
     EXPECT_EQ(gone.count(), 0) << "the replacement is out";
     notifications->withdraw();
-    const QJsonObject close = nextCall();
-    EXPECT_EQ(field(close, "call"), "CloseNotification");
-    EXPECT_EQ(field(close, "id"), "1");
+    call = nextCall();
+    EXPECT_EQ(field(call, "call"), "CloseNotification");
+    EXPECT_EQ(field(call, "id"), "2");
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
