@@ -1,6 +1,6 @@
 """Whole desktops as hosts of the whole-program tests' desktop (kelvo_desktop.py
-says what a host is): GNOME Shell 43 with the AppIndicator extension on
-Wayland, KDE Plasma 5.27 on Wayland and on X11, MATE's panel and trayer. Each
+says what a host is): GNOME Shell (43 or 48) with the AppIndicator extension on
+Wayland, KDE Plasma (5.27 or 6) on Wayland and on X11, MATE's panel and trayer. Each
 runs on a Desktop of its own, with its own session bus, HOME and settings:
 
     desktop = Desktop(host=GnomeShell, session_bus=True).__enter__()
@@ -50,15 +50,32 @@ def processes_of_group(pgid):
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 UNSAFE = "unsafe-mode@kelvo.test"
 UNSAFE_METADATA = {"uuid": UNSAFE, "name": "Unsafe mode for tests",
-                   "description": "Lets the tests ask the shell through Eval",
-                   "shell-version": ["43"]}
-UNSAFE_JS = """function init() {}
+                   "description": "Lets the tests ask the shell through Eval"}
+# Shells before 45 load an extension as a script of functions, later ones as an
+# ES module whose default export is the extension's class.
+UNSAFE_SCRIPT = """function init() {}
 function enable() { global.context.unsafe_mode = true; }
 function disable() { global.context.unsafe_mode = false; }
 """
+UNSAFE_MODULE = """import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class UnsafeMode extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
+"""
+
+
+def gnome_shell_version():
+    """The major version of the installed GNOME Shell, 0 where it does not say."""
+    try:
+        words = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
+                               timeout=60).stdout.split()
+        return int(words[-1].split(".")[0])
+    except (OSError, subprocess.TimeoutExpired, IndexError, ValueError):
+        return 0
 
 # The icons the AppIndicator extension shows in the top bar.
-INDICATORS = """Object.entries(imports.ui.main.panel.statusArea)
+INDICATORS = """Object.entries(Main.panel.statusArea)
   .filter(([key, v]) => key.startsWith('appindicator-') && v)
   .map(([key, v]) => { const [x, y] = v.get_transformed_position();
     return {key: key, visible: v.visible && v.mapped, x: x, y: y, w: v.width, h: v.height,
@@ -86,7 +103,9 @@ WINDOWS = """(() => { const Meta = imports.gi.Meta;
 # that all have been sent.
 POINTER = """(() => { const C = imports.gi.Clutter, G = imports.gi.GLib;
   if (!global._kelvoPointer)
-    global._kelvoPointer = C.get_default_backend().get_default_seat()
+    global._kelvoPointer = (C.get_default_backend ? C.get_default_backend()
+                                                    : global.stage.context.get_backend())
+      .get_default_seat()
       .create_virtual_device(C.InputDeviceType.POINTER_DEVICE);
   const d = global._kelvoPointer, steps = %s;
   let at = 0;
@@ -104,12 +123,14 @@ POINTER = """(() => { const C = imports.gi.Clutter, G = imports.gi.GLib;
 SEQUENCES = ("imports.gi.Shell.WindowTracker.get_default().get_startup_sequences()"
              ".map(s => s.get_id())")
 
-NOTIFICATIONS = """imports.ui.main.messageTray.getSources().flatMap(s =>
-  s.notifications.map(n => ({source: s.title, summary: n.title, body: n.bannerBodyText})))"""
+# The body is bannerBodyText up to GNOME 45.
+NOTIFICATIONS = """Main.messageTray.getSources().flatMap(s =>
+  s.notifications.map(n => ({source: s.title, summary: n.title,
+                             body: n.body !== undefined ? n.body : n.bannerBodyText})))"""
 
 
 class GnomeShell(Host):
-    """GNOME Shell 43 on Wayland (headless, one virtual monitor) with the
+    """GNOME Shell 43 or 48 on Wayland (headless, one virtual monitor) with the
     AppIndicator extension 46, which is its tray: watcher and host of the D-Bus
     items. The panel's start and stop are the extension's. A click on an icon
     opens its menu, a double-click sends Activate; it shows no tips."""
@@ -155,19 +176,21 @@ class GnomeShell(Host):
         """The shell, which is display server, window manager and panel in one,
         with its session bus and a stand-in system bus."""
         desktop = self.desktop
+        version = gnome_shell_version()
         # Settings from a key file (no dconf); the extension's icons fully opaque
         # (by default it draws them at 240 of 255), so that a screenshot shows
         # the gauge's own colours; no animations, so that a menu is where it is
         # drawn once it is open.
         self.write(".config/glib-2.0/settings/keyfile",
                    "[org/gnome/shell]\nenabled-extensions=['%s', '%s']\n"
-                   "disable-user-extensions=false\nwelcome-dialog-last-shown-version='43'\n\n"
+                   "disable-user-extensions=false\nwelcome-dialog-last-shown-version='%d'\n\n"
                    "[org/gnome/shell/extensions/appindicator]\nicon-opacity=255\n\n"
                    "[org/gnome/desktop/interface]\nenable-animations=false\n"
-                   % (APPINDICATOR, UNSAFE))
+                   % (APPINDICATOR, UNSAFE, version))
         extension = ".local/share/gnome-shell/extensions/%s/" % UNSAFE
-        self.write(extension + "metadata.json", json.dumps(UNSAFE_METADATA))
-        self.write(extension + "extension.js", UNSAFE_JS)
+        self.write(extension + "metadata.json",
+                   json.dumps(dict(UNSAFE_METADATA, **{"shell-version": [str(version)]})))
+        self.write(extension + "extension.js", UNSAFE_SCRIPT if version < 45 else UNSAFE_MODULE)
         desktop.start_session_bus()
         # The shell asks the system bus for many things; a bus of its own
         # answers that they are not there.
@@ -260,7 +283,7 @@ class GnomeShell(Host):
         return path
 
     def strip(self):
-        return 0, int(self.eval("imports.ui.main.panel.height"))
+        return 0, int(self.eval("Main.panel.height"))
 
     def window(self, pid, title):
         found = self.eval(WINDOWS % (-1 if pid is None else pid, json.dumps(title)))
@@ -275,15 +298,18 @@ class GnomeShell(Host):
         wait_for(self.menu_open, "the menu")
 
     def close_menu(self):
-        self.eval("Object.values(imports.ui.main.panel.statusArea).forEach("
+        self.eval("Object.values(Main.panel.statusArea).forEach("
                   "v => v && v.menu && v.menu.isOpen && v.menu.close())")
         wait_for(lambda: not self.menu_open(), "the menu closed")
 
     def choose(self, kelvo, x, y, label):
         """A click opens the icon's menu; a click on the entry chooses it."""
         self.click(x, y)
+        # The shell places an entry a moment after the menu opens (GNOME 48 gives
+        # no place, null, until then).
         entry = wait_for(lambda: next((e for i in self.indicators() if i["menuOpen"]
-                                       for e in i["entries"] if e["label"] == label and e["w"]),
+                                       for e in i["entries"] if e["label"] == label and e["w"]
+                                       and e["x"] is not None and e["y"] is not None),
                                       None), "the menu with " + label)
         self.click(int(entry["x"] + entry["w"] / 2), int(entry["y"] + entry["h"] / 2))
 
@@ -327,16 +353,27 @@ class GnomeShell(Host):
 
 # --- KDE Plasma ------------------------------------------------------------------
 
+# Plasma 6 (Debian 13) where its kded is installed, Plasma 5.27 (Debian 12) otherwise.
+PLASMA = 6 if shutil.which("kded6") else 5
+KDED = "kded%d" % PLASMA
+# What a script prints is logged under js (5.27) or kwin_scripting (6). KWin 6
+# gives kwin-pointer its fake input only without its permission checks, desktop
+# entry or not.
+KWIN_ENVIRONMENT = {"QT_LOGGING_RULES": "js.debug=true;kwin_scripting.debug=true",
+                    "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"}
+# The windows a KWin script sees (clientList() up to KWin 5.27).
+KWIN_WINDOWS = "(workspace.windowList ? workspace.windowList() : workspace.clientList())"
+
 class Plasma(Host):
-    """KDE Plasma 5.27: plasmashell, whose system tray is the host of the D-Bus
-    items, and kded5, whose module is the watcher (started by plasmashell through
+    """KDE Plasma 5.27 or 6: plasmashell, whose system tray is the host of the D-Bus
+    items, and kded, whose module is the watcher (started by plasmashell through
     D-Bus). One Activate a click, the menu on the right button, tips."""
 
     protocol = "dbus"
     unprivileged = True
     panel_height = 44
     environment = {"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_DESKTOP": "KDE",
-                   "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5",
+                   "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": str(PLASMA),
                    "NO_AT_BRIDGE": "1", "GTK_A11Y": "none"}
 
     @classmethod
@@ -360,28 +397,28 @@ class Plasma(Host):
         return ["plasmashell", "--no-respawn"]
 
     def tray_up(self):
-        """Whether the tray shows items: kded5's watcher keeps saying that a host
+        """Whether the tray shows items: kded's watcher keeps saying that a host
         is there once one was, so the host's own name is looked for."""
         return super().tray_up() and any(
             str(name).startswith("org.kde.StatusNotifierHost-")
             for name in self.desktop.session_connection().list_names())
 
     def stop(self, panel_only=False):
-        """Ends plasmashell and, unless panel_only, kded5 with its watcher, as
-        before the session has its tray (the bus starts kded5 again when
+        """Ends plasmashell and, unless panel_only, kded with its watcher, as
+        before the session has its tray (the bus starts kded again when
         plasmashell asks for the watcher)."""
         super().stop()
         if panel_only:
             return
         bus = self.desktop.session_connection()
-        owner = self.owner("org.kde.kded5")
+        owner = self.owner("org.kde." + KDED)
         if owner:
-            # kded5 is the bus's child, started on demand: ended by its id.
+            # kded is the bus's child, started on demand: ended by its id.
             pid = int(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").
                       GetConnectionUnixProcessID(owner, dbus_interface="org.freedesktop.DBus"))
             os.kill(pid, signal.SIGTERM)
             wait_for(lambda: not self.owner("org.kde.StatusNotifierWatcher"),
-                     "kded5's watcher gone", STARTUP)
+                     "kded's watcher gone", STARTUP)
 
     def strip(self):
         height = self.screen_size()[1]
@@ -395,7 +432,7 @@ class PlasmaX11(Plasma):
     name = "plasma-x11"
     session = "x11"
     window_manager = ("kwin_x11", "--replace")
-    packages = ("plasmashell", "kwin_x11", "kded5", "xembedsniproxy", "dbus-daemon")
+    packages = ("plasmashell", "kwin_x11", KDED, "xembedsniproxy", "dbus-daemon")
     menu_by_keys = True
     kwinrc = "[Compositing]\nEnabled=false\n"
     environment = dict(Plasma.environment, XDG_SESSION_TYPE="x11", QT_QPA_PLATFORM="xcb")
@@ -424,7 +461,7 @@ class PlasmaWayland(Plasma):
     name = "plasma-wayland"
     session = "wayland"
     window_manager = None
-    packages = ("plasmashell", "kwin_wayland", "kded5", "spectacle", "dbus-daemon")
+    packages = ("plasmashell", "kwin_wayland", KDED, "spectacle", "dbus-daemon")
     keeps_above = False
     environment = dict(Plasma.environment, XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM="wayland")
 
@@ -468,7 +505,7 @@ class PlasmaWayland(Plasma):
             self.kwin = desktop.start(
                 [kwin, "--virtual", "--xwayland", "--socket", "wayland-kde", "--width",
                  str(width), "--height", str(height), "--no-lockscreen", "--no-global-shortcuts"],
-                log="kwin_wayland", env=dict(self.env, QT_LOGGING_RULES="js.debug=true"))
+                log="kwin_wayland", env=dict(self.env, **KWIN_ENVIRONMENT))
             wait_for(lambda: self.kwin.poll() is not None or os.path.exists(socket),
                      "kwin_wayland", STARTUP)
             if self.kwin.poll() is not None:
@@ -477,7 +514,7 @@ class PlasmaWayland(Plasma):
             if self.x_answers(display):
                 break
             # Now and then Xwayland hangs at its start, waiting for KWin, and with it
-            # every X client of the session (kded5 first, then plasmashell's tray):
+            # every X client of the session (kded first, then plasmashell's tray):
             # KWin goes again.
             desktop.stop(self.kwin)
             for path in (socket, socket + ".lock"):
@@ -486,7 +523,7 @@ class PlasmaWayland(Plasma):
         else:
             raise AssertionError("Xwayland took no X client at three starts of KWin")
         desktop.display = self.env["DISPLAY"] = display
-        # The bus starts the session's helpers (kded5, kactivitymanagerd) on demand:
+        # The bus starts the session's helpers (kded, kactivitymanagerd) on demand:
         # they need the displays.
         desktop.run(["dbus-update-activation-environment", "DISPLAY", "WAYLAND_DISPLAY",
                      "QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"])
@@ -501,11 +538,26 @@ class PlasmaWayland(Plasma):
             return False
 
     def xwayland_display(self):
-        for pid, name in processes_of_group(self.kwin.pid):
+        """The X display of KWin's Xwayland. KWin 6 starts Xwayland only when the
+        first X client connects, on a display whose lock file KWin has written."""
+        group = processes_of_group(self.kwin.pid)
+        for pid, name in group:
             if name == "Xwayland":
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
                     words = f.read().split(b"\0")
                 return next((w.decode() for w in words if w.startswith(b":")), None)
+        if PLASMA == 5:
+            return None
+        ours = {str(pid) for pid, _ in group} | {str(self.kwin.pid)}
+        for name in os.listdir("/tmp"):
+            number = name[2:-5]
+            if name.startswith(".X") and name.endswith("-lock") and number.isdigit():
+                try:
+                    with open(os.path.join("/tmp", name)) as f:
+                        if f.read().strip() in ours:
+                            return ":" + number
+                except OSError:
+                    continue
         return None
 
     def screenshot(self, path):
@@ -529,9 +581,10 @@ class PlasmaWayland(Plasma):
         scripting = self.desktop.session_connection().get_object(
             "org.kde.KWin", "/Scripting", introspect=False)
         number = scripting.loadScript(path, mark, dbus_interface="org.kde.kwin.Scripting")
-        # KWin 5.27 puts a loaded script at /N (later ones at /Scripting/ScriptN).
+        # KWin 5.27 puts a loaded script at /N, KWin 6 at /Scripting/ScriptN.
         self.desktop.session_connection().get_object(
-            "org.kde.KWin", "/%d" % number, introspect=False).run(
+            "org.kde.KWin", ("/%d" if PLASMA == 5 else "/Scripting/Script%d") % number,
+            introspect=False).run(
             dbus_interface="org.kde.kwin.Script")
 
         def printed():
@@ -546,7 +599,7 @@ class PlasmaWayland(Plasma):
 
     def window(self, pid, title):
         found = self.kwin_script(
-            "return workspace.clientList().filter(c => [-1, c.pid].includes(%d) &&"
+            "return " + KWIN_WINDOWS + ".filter(c => [-1, c.pid].includes(%d) &&"
             " c.normalWindow && c.caption.indexOf(%s) >= 0 && !c.minimized).map(c => ({"
             " x: c.frameGeometry.x,"
             " y: c.frameGeometry.y, width: c.frameGeometry.width,"
@@ -556,11 +609,11 @@ class PlasmaWayland(Plasma):
 
     def menu_open(self):
         return bool(self.kwin_script(
-            "return workspace.clientList().filter(c => c.popupWindow &&"
+            "return " + KWIN_WINDOWS + ".filter(c => c.popupWindow &&"
             " c.resourceClass == 'plasmashell').length;"))
 
     def tips(self):
-        return self.kwin_script("return workspace.clientList().filter(c => c.tooltip &&"
+        return self.kwin_script("return " + KWIN_WINDOWS + ".filter(c => c.tooltip &&"
                                 " c.resourceClass == 'plasmashell').length;")
 
     def show_tip(self, x, y):
