@@ -22,11 +22,10 @@ namespace kelvo {
 
 Q_LOGGING_CATEGORY(lcStart, "kelvo.start", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcSession, "kelvo.session", QtWarningMsg)
-
-namespace {
-
 Q_LOGGING_CATEGORY(lcReadings, "kelvo.readings", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcFile, "kelvo.file", QtWarningMsg)
+
+namespace {
 
 const QLoggingCategory& categoryOf(LogArea area)
 {
@@ -188,17 +187,6 @@ void put(const QByteArray& line)
 // A user who asks for a debug log gets Qt's own messages with it.
 bool qtMessagesWanted = false;
 
-// Qt's words before it ends the program itself, which a user must hear anyway.
-struct LastWord {
-    const char* qt;
-    const char* german;
-};
-constexpr LastWord lastWords[] = {
-    {"The X11 connection broke", "Die Verbindung zum X-Server ist abgerissen; Pegel-Blick endet."},
-    {"The Wayland connection broke",
-     "Die Verbindung zum Wayland-Compositor ist abgerissen; Pegel-Blick endet."},
-};
-
 void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const QByteArray category(context.category != nullptr ? context.category : "default");
@@ -227,6 +215,12 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
 }
 
 } // namespace
+
+const std::array<LastWord, 2> lastWords{{
+    {"The X11 connection broke", "Die Verbindung zum X-Server ist abgerissen; Pegel-Blick endet."},
+    {"The Wayland connection broke",
+     "Die Verbindung zum Wayland-Compositor ist abgerissen; Pegel-Blick endet."},
+}};
 
 void startLogging()
 {

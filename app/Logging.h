@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <array>
 #include <string_view>
 
 namespace kelvo {
@@ -8,6 +9,19 @@ namespace kelvo {
 Q_DECLARE_LOGGING_CATEGORY(lcStart)
 /// One copy a session: later starts handing over to the one that runs.
 Q_DECLARE_LOGGING_CATEGORY(lcSession)
+/// The readings' messages, from the layers without Qt (core/Log.h).
+Q_DECLARE_LOGGING_CATEGORY(lcReadings)
+/// The threshold file's messages, from the layers without Qt (core/Log.h).
+Q_DECLARE_LOGGING_CATEGORY(lcFile)
+
+/// Qt's English words before it ends the program itself on a lost display
+/// connection, and the German line the user reads in their place, debug log or
+/// not.
+struct LastWord {
+    const char* qt;
+    const char* german;
+};
+extern const std::array<LastWord, 2> lastWords;
 
 /// The program's log on stderr. Every line begins with "kelvo: " and is German,
 /// as the user interface is. The program's own categories (kelvo.start,

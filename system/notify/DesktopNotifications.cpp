@@ -1,10 +1,11 @@
 #include "system/notify/DesktopNotifications.h"
 
+#include "system/notify/NotifyLog.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QLoggingCategory>
 #include <QStringList>
 #include <QVariantMap>
 #include <limits>
@@ -12,8 +13,6 @@
 namespace kelvo {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcNotify, "kelvo.notify", QtWarningMsg)
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
