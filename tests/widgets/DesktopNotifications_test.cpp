@@ -1,15 +1,14 @@
+#include "PrivateBus.h"
 #include "system/notify/DesktopNotifications.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -51,22 +50,8 @@ protected:
     {
         warnings.clear();
         previousHandler = qInstallMessageHandler(keepWarnings);
-        // A bus of its own that starts no services: a notification server
-        // installed on the machine would answer in place of the test's own.
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-        file.close();
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.canReadLine(); }, wait))
-            << "dbus-daemon did not start";
-        address = QString::fromUtf8(bus.readLine().trimmed());
+        ASSERT_TRUE(bus.start(wait)) << "dbus-daemon did not start";
+        address = bus.address();
         connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("notifications-test")));
         ASSERT_TRUE(connection->isConnected());
@@ -79,10 +64,8 @@ protected:
         if (server.state() != QProcess::NotRunning)
             ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
         QDBusConnection::disconnectFromBus(QStringLiteral("notifications-test"));
-        for (QProcess* process : {&server, &bus}) {
-            process->terminate();
-            process->waitForFinished(wait);
-        }
+        server.terminate();
+        server.waitForFinished(wait);
         qInstallMessageHandler(previousHandler);
     }
 
@@ -150,8 +133,7 @@ protected:
     }
 
     QtMessageHandler previousHandler = nullptr;
-    QTemporaryDir dir;
-    QProcess bus;
+    test::PrivateBus bus;
     QProcess server;
     QString address;
     std::unique_ptr<QDBusConnection> connection;

@@ -1,12 +1,11 @@
+#include "PrivateBus.h"
 #include "system/tray/StatusNotifierWatch.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -57,29 +56,13 @@ class StatusNotifierWatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A bus of its own that starts no services: a panel's watcher on the
-        // machine would answer in place of the test's own.
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                   "<auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
-        file.close();
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(QTest::qWaitFor([this] { return bus.canReadLine(); }, wait))
-            << "dbus-daemon did not start";
-        address = QString::fromUtf8(bus.readLine().trimmed());
+        ASSERT_TRUE(bus.start(wait)) << "dbus-daemon did not start";
+        address = bus.address();
     }
     void TearDown() override
     {
         watch.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("watch-test"));
-        bus.terminate();
-        bus.waitForFinished(wait);
     }
 
     void startWatch()
@@ -94,8 +77,7 @@ protected:
             [&] { return watch->state() == state && watch->watcher() == watcher; }, wait);
     }
 
-    QTemporaryDir dir;
-    QProcess bus;
+    test::PrivateBus bus;
     QString address;
     std::unique_ptr<StatusNotifierWatch> watch;
 };
