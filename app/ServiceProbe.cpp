@@ -319,6 +319,24 @@ private:
     std::uint32_t serial_ = 0;
 };
 
+// Connects to a bus and says hello to it; what the bus is to the probe where
+// that fails, nothing where the bus answered.
+std::optional<Accessibility> greet(BusPeer& peer, const std::string& socket)
+{
+    switch (peer.open(socket)) {
+    case BusPeer::Opened::Yes:
+        break;
+    case BusPeer::Opened::Refused:
+        return Accessibility::Absent;
+    case BusPeer::Opened::Silent:
+        return Accessibility::Silent;
+    }
+    if (!peer.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "Hello"))
+        return Accessibility::Silent;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool dbusPeerAnswers(const std::string& socket, std::chrono::milliseconds patience)
@@ -344,16 +362,8 @@ Accessibility accessibilityAnswers(const std::string& sessionSocket,
     std::string address = accessibilityAddress;
     BusPeer session(deadline);
     if (address.empty()) {
-        switch (session.open(sessionSocket)) {
-        case BusPeer::Opened::Yes:
-            break;
-        case BusPeer::Opened::Refused:
-            return Accessibility::Absent;
-        case BusPeer::Opened::Silent:
-            return Accessibility::Silent;
-        }
-        if (!session.call(bus, busPath, bus, "Hello"))
-            return Accessibility::Silent;
+        if (const auto failed = greet(session, sessionSocket))
+            return *failed;
         const auto owned = session.call(bus, busPath, bus, "NameHasOwner", "org.a11y.Bus");
         if (!owned)
             return Accessibility::Silent;
@@ -375,16 +385,8 @@ Accessibility accessibilityAnswers(const std::string& sessionSocket,
     if (!socket)
         return Accessibility::Absent;
     BusPeer accessibility(deadline);
-    switch (accessibility.open(*socket)) {
-    case BusPeer::Opened::Yes:
-        break;
-    case BusPeer::Opened::Refused:
-        return Accessibility::Absent;
-    case BusPeer::Opened::Silent:
-        return Accessibility::Silent;
-    }
-    if (!accessibility.call(bus, busPath, bus, "Hello"))
-        return Accessibility::Silent;
+    if (const auto failed = greet(accessibility, *socket))
+        return *failed;
     // The registry answers any peer's ping, where it runs.
     if (!accessibility.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
                             "org.freedesktop.DBus.Peer", "Ping"))

@@ -72,14 +72,20 @@ class AccessibilityBus:
             wait_for(lambda: process_gone(pid), "process %d to end" % pid)
 
 
+
+def skip_without_screen_reader_bus(test):
+    """Skips test where the test build or the accessibility services are missing."""
+    if not KELVO:
+        test.skipTest("KELVO_SCRIPTED is not set")
+    for needed in (LAUNCHER, ATSPI[0]):
+        if not os.path.exists(needed):
+            test.skipTest(needed + " is missing (at-spi2-core, python3-pyatspi)")
+
+
 class ScreenReader(unittest.TestCase):
 
     def setUp(self):
-        if not KELVO:
-            self.skipTest("KELVO_SCRIPTED is not set")
-        for needed in (LAUNCHER, ATSPI[0]):
-            if not os.path.exists(needed):
-                self.skipTest(needed + " is missing (at-spi2-core, python3-pyatspi)")
+        skip_without_screen_reader_bus(self)
         self.desktop = Desktop(session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         bus = AccessibilityBus(self.desktop)

@@ -9,11 +9,23 @@ import subprocess
 import tempfile
 import unittest
 
-from kelvo_desktop import KELVO, Desktop, Kelvo, SharedDesktopTest
-from test_accessibility import ATSPI, LAUNCHER, AccessibilityBus
+from kelvo_desktop import Desktop, Kelvo, SharedDesktopTest
+from test_accessibility import AccessibilityBus, skip_without_screen_reader_bus
 
 SERVER = ["/usr/bin/python3",
           os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_server.py")]
+
+
+def runs_and_says(test, kelvo, line):
+    """Starts kelvo, waits for its ticks, ends it, and checks that it ended well
+    and that line is all it wrote to stderr."""
+    test.addCleanup(kelvo.cleanup)
+    kelvo.start()
+    kelvo.wait_ticks(2)
+    kelvo.stop()
+    test.assertEqual(kelvo.process.returncode, 0)
+    with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
+        test.assertEqual(f.read(), line)
 
 
 class SilentServices(SharedDesktopTest):
@@ -32,16 +44,10 @@ class SilentServices(SharedDesktopTest):
 
     def test_an_input_method_that_does_not_answer(self):
         env = {"QT_IM_MODULE": "ibus", "IBUS_ADDRESS": "unix:path=" + self.silent_socket()}
-        kelvo = Kelvo(self.desktop, env=env)
-        self.addCleanup(kelvo.cleanup)
-        # Waits for the first tick, which never came while Qt waited for IBus.
-        kelvo.start()
-        kelvo.wait_ticks(2)
-        kelvo.stop()
-        self.assertEqual(kelvo.process.returncode, 0)
-        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
-            self.assertEqual(f.read(), "kelvo: Die Eingabemethode IBus antwortet nicht; "
-                                       "Pegel-Blick startet ohne sie.\n")
+        # The first tick never came while Qt waited for IBus.
+        runs_and_says(self, Kelvo(self.desktop, env=env),
+                      "kelvo: Die Eingabemethode IBus antwortet nicht; "
+                      "Pegel-Blick startet ohne sie.\n")
 
 
 class SilentAccessibility(unittest.TestCase):
@@ -49,11 +55,7 @@ class SilentAccessibility(unittest.TestCase):
     launcher on the session bus, the accessibility bus, the registry on it."""
 
     def setUp(self):
-        if not KELVO:
-            self.skipTest("KELVO_SCRIPTED is not set")
-        for needed in (LAUNCHER, ATSPI[0]):
-            if not os.path.exists(needed):
-                self.skipTest(needed + " is missing (at-spi2-core, python3-pyatspi)")
+        skip_without_screen_reader_bus(self)
 
     def start_with_stopped(self, part):
         desktop = Desktop(session_bus=True).__enter__()
@@ -72,16 +74,10 @@ class SilentAccessibility(unittest.TestCase):
             os.kill(pid, signal.SIGSTOP)
             self.addCleanup(os.kill, pid, signal.SIGCONT)
         desktop.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        kelvo = Kelvo(desktop)
-        self.addCleanup(kelvo.cleanup)
-        # Waits for the first tick, which came late or never while Qt waited.
-        kelvo.start()
-        kelvo.wait_ticks(2)
-        kelvo.stop()
-        self.assertEqual(kelvo.process.returncode, 0)
-        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
-            self.assertEqual(f.read(), "kelvo: Die Bildschirmleser-Schnittstelle (AT-SPI) "
-                                       "antwortet nicht; Pegel-Blick startet ohne sie.\n")
+        # The first tick came late or never while Qt waited.
+        runs_and_says(self, Kelvo(desktop),
+                      "kelvo: Die Bildschirmleser-Schnittstelle (AT-SPI) "
+                      "antwortet nicht; Pegel-Blick startet ohne sie.\n")
 
     def test_the_launcher_stopped(self):
         self.start_with_stopped("launcher")
