@@ -1,6 +1,7 @@
 #include "app/ServiceProbe.h"
 
 #include "core/FileDescriptor.h"
+#include "system/readings/ProcFile.h"
 #include "system/readings/XDisplayName.h"
 
 #include <algorithm>
@@ -36,20 +37,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
         if (got == 0 || errno != EINTR)
             return false;
     }
-}
-
-// The beginning of a small regular file; empty for anything else, which is
-// never waited on.
-std::string beginningOf(const std::string& path)
-{
-    const FileDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    char buffer[4096];
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
 std::string firstLine(const std::string& path)

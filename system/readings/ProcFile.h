@@ -25,4 +25,10 @@ private:
     FileDescriptor file_;
 };
 
+/// The beginning of a small regular file, at most one read of 4 KiB of it; empty
+/// when it cannot be read. Any local user can put something else in the place
+/// of a file in /tmp: a FIFO, whose opening would wait for a writer, a device,
+/// or a link to either; none of them is opened to wait or read.
+std::string beginningOf(const std::string& path);
+
 } // namespace kelvo

@@ -3,6 +3,7 @@
 #include "core/FileDescriptor.h"
 #include "core/Log.h"
 #include "core/SameFile.h"
+#include "system/readings/ProcFile.h"
 #include "system/readings/XDisplayName.h"
 
 #include <cctype>
@@ -17,26 +18,6 @@
 namespace kelvo {
 
 namespace {
-
-// The beginning of a small regular file, at most one read of it; empty when it
-// cannot be read. Any local user can put something else in the place of a lock
-// file in /tmp: a FIFO, whose opening would wait for a writer, a device, or a
-// link to either; none of them is opened to wait or read.
-std::string beginningOf(const std::string& path)
-{
-    const FileDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0)
-        return {};
-    if (!S_ISREG(status.st_mode)) {
-        logDebug(LogArea::Readings, path + " ist keine gewöhnliche Datei und wird nicht gelesen");
-        return {};
-    }
-    char buffer[4096];
-    const ssize_t length = ::read(file.get(), buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
 
 std::string commandLineOf(const std::string& pid)
 {
