@@ -91,7 +91,9 @@ void PlatformStart::failed(std::string_view line)
         heldStderr.reset();
         giveBackStderr();
     }
-    writeAll(STDERR_FILENO, line);
+    // The log's way: a stderr that takes nothing does not hold the end up, and
+    // with it the session.
+    writeToStderr(line);
 }
 
 void PlatformStart::succeeded()

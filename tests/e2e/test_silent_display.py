@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 from kelvo_desktop import WAIT, Desktop
+from test_stderr_takes_nothing import Pipe
 
 PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 SERVER = ["/usr/bin/python3",
@@ -48,11 +49,11 @@ class SilentDisplay(unittest.TestCase):
         self.addCleanup(self.server.terminate)
         self.assertEqual(self.server.stdout.readline().strip(), b"ready")
 
-    def start(self, arguments, env, handshake=True):
+    def start(self, arguments, env, handshake=True, stderr=subprocess.PIPE):
         kelvo = subprocess.Popen([PRODUCT] + arguments, env=dict(self.desktop.env, **env),
-                                 cwd="/", stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                 cwd="/", stdout=subprocess.DEVNULL, stderr=stderr)
         self.addCleanup(lambda: (kelvo.poll() is None and kelvo.kill(), kelvo.wait(),
-                                 kelvo.stderr.close()))
+                                 kelvo.stderr and kelvo.stderr.close()))
         if handshake:
             # It waits in the handshake now.
             self.assertEqual(self.server.stdout.readline().strip(), b"accepted")
@@ -75,6 +76,13 @@ class SilentDisplay(unittest.TestCase):
                     self.assertEqual((kelvo.returncode, err.decode()), (1, expected))
                 # The later start tried the display itself once it had the session.
                 self.assertEqual(self.server.stdout.readline().strip(), b"accepted")
+
+    def test_a_stderr_nobody_reads_does_not_hold_the_end_up(self):
+        # The session stays claimed until the process is gone.
+        pipe = Pipe(full=True)
+        self.addCleanup(pipe.close)
+        kelvo = self.start([], {"DISPLAY": self.display}, stderr=pipe.write_end)
+        self.assertEqual(kelvo.wait(timeout=WAIT), 1)
 
     def test_a_signal_ends_the_start_cleanly(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
