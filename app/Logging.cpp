@@ -174,11 +174,6 @@ StderrWriter& stderrWriter()
 // What is still to be written may take this long before the program ends.
 constexpr std::chrono::milliseconds lastWordsPatience(1000);
 
-void flushAtExit()
-{
-    stderrWriter().flush(lastWordsPatience);
-}
-
 void put(const QByteArray& line)
 {
     stderrWriter().put(std::string(line.constData(), static_cast<std::size_t>(line.size())));
@@ -211,7 +206,7 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
     put(line);
     // Qt ends the program right after this.
     if (type == QtFatalMsg)
-        stderrWriter().flush(lastWordsPatience);
+        flushStderr();
 }
 
 } // namespace
@@ -228,12 +223,17 @@ void startLogging()
     setLogSink(&sink);
     qtMessagesWanted = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     qInstallMessageHandler(writeLine);
-    std::atexit(flushAtExit);
+    std::atexit(flushStderr);
 }
 
 void writeToStderr(std::string_view text)
 {
     stderrWriter().put(std::string(text));
+}
+
+void flushStderr()
+{
+    stderrWriter().flush(lastWordsPatience);
 }
 
 } // namespace kelvo

@@ -38,4 +38,8 @@ void startLogging();
 /// Text of whole lines for stderr, the log's way: never waits.
 void writeToStderr(std::string_view text);
 
+/// Gives what was handed to stderr a moment to go out, as the program's end
+/// does; for an end that skips it (_exit).
+void flushStderr();
+
 } // namespace kelvo

@@ -48,7 +48,9 @@ void watchForNoPlatform(QtMsgType type, const QMessageLogContext& context, const
         heldStderr.reset();
         if (realStderr.valid())
             ::dup2(realStderr.get(), STDERR_FILENO);
-        writeAll(STDERR_FILENO, std::string_view(noDesktop, sizeof noDesktop - 1));
+        // The log's way, so that a stderr nobody reads does not hold the end up.
+        writeToStderr(std::string_view(noDesktop, sizeof noDesktop - 1));
+        flushStderr();
         ::_exit(1);
     }
     // Any other failure goes out as Qt would have it, with what came before.

@@ -7,6 +7,7 @@ import unittest
 
 import x_clients
 from kelvo_desktop import WAIT, Desktop, Kelvo, SharedDesktopTest, wait_for
+from test_stderr_takes_nothing import Pipe
 
 PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 NO_DESKTOP = ("kelvo: Keine grafische Arbeitsumgebung gefunden: weder ein X-Server noch eine "
@@ -41,11 +42,16 @@ class NoDesktop(unittest.TestCase):
         if not PRODUCT:
             self.skipTest("KELVO_PRODUCT is not set")
 
-    def start(self, **variables):
+    @staticmethod
+    def environment(**variables):
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM")}
         env.update(variables)
-        return subprocess.run([PRODUCT], env=env, capture_output=True, timeout=WAIT)
+        return env
+
+    def start(self, **variables):
+        return subprocess.run([PRODUCT], env=self.environment(**variables), capture_output=True,
+                              timeout=WAIT)
 
     def assert_no_desktop(self, run):
         # An exit status, not a signal: no abort and no core dump.
@@ -63,6 +69,14 @@ class NoDesktop(unittest.TestCase):
         for name, variables in cases.items():
             with self.subTest(name):
                 self.assert_no_desktop(self.start(**variables))
+
+    def test_a_stderr_nobody_reads_does_not_hold_the_end_up(self):
+        pipe = Pipe(full=True)
+        self.addCleanup(pipe.close)
+        kelvo = subprocess.Popen([PRODUCT], env=self.environment(), stdout=subprocess.DEVNULL,
+                                 stderr=pipe.write_end)
+        self.addCleanup(lambda: kelvo.poll() is None and kelvo.kill())
+        self.assertEqual(kelvo.wait(timeout=WAIT), 1)
 
     def test_a_display_that_is_full(self):
         with Desktop(tray=False) as desktop:
