@@ -138,9 +138,17 @@ std::optional<bool> TrayIcon::trayPresent() const
 {
     if (route_ == TrayRoute::Undecided || (xembedTray_ != nullptr && !xembedTray_->known()))
         return std::nullopt;
-    const bool dbus = watch_->state() == TrayFacts::Watcher::WithHost &&
-                      item_->registration(watch_->watcher()) == TrayFacts::Item::Registered;
-    return dbus || (xembedTray_ != nullptr && xembedTray_->manager() != 0);
+    if (xembedTray_ != nullptr && xembedTray_->manager() != 0)
+        return true;
+    // An answer on its way, the watcher's or the registration's, is not yet a
+    // "no": each has its time limit, after which it is one.
+    const TrayFacts::Watcher watcher = watch_->state();
+    const TrayFacts::Item item = item_->registration(watch_->watcher());
+    if (watcher == TrayFacts::Watcher::Asking ||
+        (watcher == TrayFacts::Watcher::WithHost &&
+         (item == TrayFacts::Item::Withdrawn || item == TrayFacts::Item::Registering)))
+        return std::nullopt;
+    return watcher == TrayFacts::Watcher::WithHost && item == TrayFacts::Item::Registered;
 }
 
 std::string TrayIcon::protocol() const

@@ -130,6 +130,9 @@ class WaylandCases:
         self.assert_gauge(8)
         kelvo.set_readings(45, 79, 91)
         self.assert_gauge(4)
+        # The tray was there before the program: it never says there is none.
+        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
+            self.assertNotIn("Kein Infobereich", f.read())
 
     def test_menu_opens_on_a_right_click_and_carries_out_its_commands(self):
         kelvo = self.start_kelvo()
