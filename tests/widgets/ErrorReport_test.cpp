@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,7 +32,12 @@ TEST(ErrorReport, OneStopBoxWithOkAtATime)
     auto boxes = openBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     QMessageBox* box = boxes[0];
-    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    const QPixmap stop = box->style()
+                             ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, box)
+                             .pixmap(QSize(side, side), box->devicePixelRatio());
+    EXPECT_EQ(box->iconPixmap().toImage(), stop.toImage()) << "the style's stop icon";
+    const qint64 firstPicture = box->iconPixmap().cacheKey();
     EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Pegel-Blick \u00a9 2026 QUORVEL"));
     EXPECT_EQ(box->text(), QStringLiteral("Stream-Write-Fehler."));
@@ -42,6 +48,9 @@ TEST(ErrorReport, OneStopBoxWithOkAtATime)
     QApplication::processEvents();
     EXPECT_FALSE(report.isOpen());
     EXPECT_TRUE(report.report("'x' ist kein gültiger Integerwert"));
+    // Every copy of the picture drawn anew would be kept by Qt for good.
+    ASSERT_EQ(openBoxes().size(), 1u);
+    EXPECT_EQ(openBoxes()[0]->iconPixmap().cacheKey(), firstPicture) << "drawn once";
     EXPECT_EQ(report.shown(), (std::vector<std::string>{"Stream-Write-Fehler.",
                                                         "'x' ist kein gültiger Integerwert."}));
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <utility>
 
@@ -68,8 +69,9 @@ bool ErrorReport::report(const std::string& message)
 
     // A child of the window, and on top like it: the window manager keeps the box
     // above it, and only the window is blocked, not the tray icon and its menu.
-    auto* box = new ReportBox(QMessageBox::Critical, caption_, QString::fromStdString(text),
+    auto* box = new ReportBox(QMessageBox::NoIcon, caption_, QString::fromStdString(text),
                               QMessageBox::Ok, owner_);
+    box->setIconPixmap(stopPicture(*box));
     box->setObjectName(QStringLiteral("ErrorReport"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(owner_ ? Qt::WindowModal : Qt::ApplicationModal);
@@ -82,6 +84,21 @@ bool ErrorReport::report(const std::string& message)
     bringForward();
     emit opened();
     return true;
+}
+
+QPixmap ErrorReport::stopPicture(const QWidget& box)
+{
+    // Drawn once: the message box's own stop icon is scaled anew for every box, and
+    // Qt keeps each copy.
+    const qreal ratio = box.devicePixelRatio();
+    if (stopPicture_.isNull() || stopRatio_ != ratio) {
+        QStyle* style = box.style();
+        const int side = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        stopPicture_ = style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, &box)
+                           .pixmap(QSize(side, side), ratio);
+        stopRatio_ = ratio;
+    }
+    return stopPicture_;
 }
 
 void ErrorReport::bringForward()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -42,11 +43,14 @@ protected:
 
 private:
     void bringForward();
+    QPixmap stopPicture(const QWidget& box);
 
     QString caption_;
     QPointer<QWidget> owner_;
     QPointer<QMessageBox> box_;
     std::vector<std::string> shown_;
+    QPixmap stopPicture_;
+    qreal stopRatio_ = 0;
 };
 
 } // namespace kelvo
