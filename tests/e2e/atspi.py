@@ -19,6 +19,16 @@ def application(pid):
     return None
 
 
+# Names of the same role that newer AT-SPI libraries give (Debian 13's says
+# "button" for a push button); the tests speak the older ones.
+ROLE_NAMES = {"button": "push button"}
+
+
+def role_of(accessible):
+    name = accessible.getRoleName()
+    return ROLE_NAMES.get(name, name)
+
+
 def value_of(accessible):
     try:
         value = accessible.queryValue()
@@ -30,7 +40,7 @@ def value_of(accessible):
 
 def node(accessible):
     states = accessible.getState()
-    entry = {"role": accessible.getRoleName(), "name": accessible.name,
+    entry = {"role": role_of(accessible), "name": accessible.name,
              "description": accessible.description,
              "showing": states.contains(pyatspi.STATE_SHOWING),
              "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
@@ -50,7 +60,7 @@ def values(pid):
     def changed(event):
         if event.host_application is None or event.host_application.get_process_id() != pid:
             return
-        print(json.dumps({"name": event.source.name, "role": event.source.getRoleName(),
+        print(json.dumps({"name": event.source.name, "role": role_of(event.source),
                           "value": value_of(event.source)}), flush=True)
 
     pyatspi.Registry.registerEventListener(changed, "object:property-change:accessible-value")
