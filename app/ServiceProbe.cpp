@@ -1,8 +1,8 @@
 #include "app/ServiceProbe.h"
 
 #include "core/FileDescriptor.h"
+#include "core/XDisplayName.h"
 #include "system/readings/ProcFile.h"
-#include "system/readings/XDisplayName.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "app/SessionClaim.h"
 
 #include "core/SystemErrorText.h"
-#include "system/readings/XDisplayName.h"
+#include "core/XDisplayName.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

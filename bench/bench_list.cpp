@@ -1,6 +1,6 @@
 // The threshold list's own costs against its length, in the real window: loading
 // the file (read, sort, numbers, the view's reset), the heap the list and its
-// shown view hold, a hidden tick (the alarm test over every entry), and Ctrl+A +
+// shown view hold, a hidden tick (the alarm check over every entry), and Ctrl+A +
 // Delete in the editor. Entries are 10, 20, 30, 40, 50 repeated; the readings
 // stay at 80 %, so no alarm is raised. No display needed (offscreen).
 //   build/bench/bench_list --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

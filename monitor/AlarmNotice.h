@@ -7,16 +7,16 @@ namespace kelvo {
 
 /// The desktop notification that stands in for "always on top" where the window
 /// cannot stay there. One is sent for each alarm, that is each fall below a
-/// threshold that the alarm test reports; while the alarm lasts (any alarm flag is
+/// threshold that the alarm check reports; while the alarm lasts (any alarm flag is
 /// set) a further alarm replaces it rather than stacking a second one beside it;
 /// once no flag is set it is withdrawn.
 class AlarmNotice {
 public:
     enum class Step { Nothing, Send, Replace, Withdraw };
 
-    /// The alarm test found the reading below a threshold whose flag was clear.
+    /// The alarm check found the reading below a threshold whose flag was clear.
     void fell(int reading, int threshold);
-    /// After each tick, alarm test or not: what to do with the notification, given
+    /// After each tick, alarm check or not: what to do with the notification, given
     /// whether any alarm flag is set now.
     Step afterTick(bool alarmed);
     /// The desktop took the notification away: the user closed it or chose its action.

@@ -23,7 +23,7 @@ void samplingTick(ReadingsSource& source, TickTarget& target, int& lastLevel, st
     if (target.visible())
         target.setMeters(sys, usr, gdi);
     else
-        target.alarmTest(sys);
+        target.alarmCheck(sys);
 
     const int level = levelOf(sys);
     if (level != lastLevel) {

@@ -3,7 +3,7 @@
 #include "alarmlist/AlarmListStore.h"
 #include "core/ErrorText.h"
 #include "core/ScreenFit.h"
-#include "monitor/AlarmTest.h"
+#include "monitor/AlarmCheck.h"
 #include "monitor/Level.h"
 #include "system/tray/TrayIcon.h"
 #include "widgets/controls/ButtonGlyph.h"
@@ -462,12 +462,13 @@ void TForm1::setMeters(int sys, int usr, int gdi)
     GDIRes_->setUserValue(gdi);
 }
 
-void TForm1::alarmTest(int sys)
+void TForm1::alarmCheck(int sys)
 {
-    kelvo::alarmTest(sys, ListBox1_->thresholds().list(), *AlarmFlags_, [this, sys](int threshold) {
-        notice_.fell(sys, threshold);
-        ShowWindow();
-    });
+    kelvo::alarmCheck(sys, ListBox1_->thresholds().list(), *AlarmFlags_,
+                      [this, sys](int threshold) {
+                          notice_.fell(sys, threshold);
+                          ShowWindow();
+                      });
 }
 
 bool TForm1::alarmed() const

@@ -77,7 +77,7 @@ public:
     /// the window take the focus on Wayland.
     void BringToFront(const QString& activationToken = {});
 
-    // What the tick and the alarm test keep.
+    // What the tick and the alarm check keep.
     const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }
     int lastLevel() const { return LastLevel_; }
     long long ticks() const { return ticks_; }
@@ -107,7 +107,7 @@ private:
     void setHint(const std::string& tip) override;
     bool visible() const override { return WindowVisible(); }
     void setMeters(int sys, int usr, int gdi) override;
-    void alarmTest(int sys) override;
+    void alarmCheck(int sys) override;
     void showGauge(int level) override;
 
     void buildControls();

@@ -3,8 +3,8 @@
 #include "core/FileDescriptor.h"
 #include "core/Log.h"
 #include "core/SameFile.h"
+#include "core/XDisplayName.h"
 #include "system/readings/ProcFile.h"
-#include "system/readings/XDisplayName.h"
 
 #include <cctype>
 #include <cerrno>

@@ -207,11 +207,11 @@ void TrayIcon::route()
 
 void TrayIcon::gesture(const void* key, const std::function<void()>& action)
 {
-    auto& gate = gates_.try_emplace(key, doubleClick_).first->second;
-    if (!gate.take(std::chrono::milliseconds(clock_.elapsed())))
+    auto& debounce = clickDebounces_.try_emplace(key, doubleClick_).first->second;
+    if (!debounce.take(std::chrono::milliseconds(clock_.elapsed())))
         return;
     action();
-    gate.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
+    debounce.carriedOut(std::chrono::milliseconds(clock_.elapsed()));
 }
 
 void TrayIcon::carryOut(const void* key, QAction* entry)
@@ -230,7 +230,7 @@ void TrayIcon::carryOut(const void* key, QAction* entry)
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
         entry->trigger();
         qunsetenv("XDG_ACTIVATION_TOKEN");
-        gates_.at(key).carriedOut(std::chrono::milliseconds(clock_.elapsed()));
+        clickDebounces_.at(key).carriedOut(std::chrono::milliseconds(clock_.elapsed()));
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/ActivationGate.h"
+#include "monitor/ClickDebounce.h"
 #include "monitor/TrayRoute.h"
 
 #include <QElapsedTimer>
@@ -96,7 +96,7 @@ private:
     bool shown_ = false;
     TrayRoute route_ = TrayRoute::Undecided;
     std::chrono::milliseconds doubleClick_;
-    std::map<const void*, ActivationGate> gates_;
+    std::map<const void*, ClickDebounce> clickDebounces_;
     QElapsedTimer clock_;
     QMenu* menu_ = nullptr;
     std::function<bool(const QAction*)> bringsToFront_;

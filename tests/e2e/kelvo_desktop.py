@@ -32,6 +32,7 @@ import sni
 from x_windows import XConnection
 
 KELVO = os.environ.get("KELVO_SCRIPTED", "")
+PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 WAIT = 20.0  # generous: a slow machine must not fail a test, only take longer
 # A panel starts in a second or two, but ten times slower on a busy machine.
 STARTUP = 90.0
@@ -729,10 +730,18 @@ class Desktop:
             "--print-address=%d" % fd])[0]
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def sni(self, command, *args):
+    def sni(self, command, *args, timeout=WAIT):
         """The answer to one of sni.COMMANDS on the desktop's bus, asked as the
-        desktop's user; DBusException when there is none."""
-        return sni.ask(self.session_connection(), command, *args)
+        desktop's user; DBusException when there is none. The commands that wait
+        for many answers at once (flood, token-click) run as sni.py of their own,
+        for up to timeout seconds."""
+        if command in sni.COMMANDS:
+            return sni.ask(self.session_connection(), command, *args)
+        out = self.run(sni.SCRIPT + [command] + [str(a) for a in args], timeout=timeout)
+        if out.returncode != 0:
+            raise AssertionError("sni.py %s: %s" % (" ".join(map(str, (command,) + args)),
+                                                    out.stderr.decode(errors="replace")))
+        return json.loads(out.stdout)
 
     def session_connection(self):
         """The harness's own connection to the desktop's bus, as the desktop's user."""
@@ -786,36 +795,59 @@ class Desktop:
 
 class Kelvo:
     """One copy of the test build in a directory of its own (its Alarm.dat lives
-    there), run as the desktop's user; env: variables of its own (Qt's platform)."""
+    there), run as the desktop's user; env: variables of its own (Qt's platform).
+    With product, a copy of the program as users get it, which has neither the
+    scripted readings nor the state line: its tests look at its tip, its output
+    and its end."""
 
     def __init__(self, desktop, readings=(100, 100, 100), alarm_dat=None, directory=None,
-                 env=None):
+                 env=None, product=False):
         self.desktop = desktop
         self.dir = directory or desktop.new_directory("kelvo-")
-        self.binary = os.path.join(self.dir, "kelvo-scripted")
+        self.binary = os.path.join(self.dir, "kelvo" if product else "kelvo-scripted")
         if not os.path.exists(self.binary):
-            shutil.copy(KELVO, self.binary)
+            shutil.copy(PRODUCT if product else KELVO, self.binary)
         self.readings_file = os.path.join(self.dir, "readings")
         self.state_file = os.path.join(self.dir, "state.json")
         self.alarm_dat = os.path.join(self.dir, "Alarm.dat")
+        self.log = os.path.join(self.dir, "stderr.log")
         self.env = dict(env or {})
-        self.set_readings(*readings)
+        self.product = product
+        if not product:
+            self.set_readings(*readings)
         if alarm_dat is not None:
             with open(self.alarm_dat, "wb") as f:
                 f.write(alarm_dat)
         self.process = None
 
     def start(self, prefix=(), stderr=None):
-        """Starts the program, behind a wrapper command such as prlimit if given;
-        stdout and stderr go to stderr.log, or to the descriptor stderr if given."""
-        env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file, **self.env)
-        self.stderr = open(os.path.join(self.dir, "stderr.log"), "wb")
-        output = self.stderr if stderr is None else stderr
-        self.process = self.desktop.popen(list(prefix) + [self.binary], env=env, cwd="/",
-                                          stdout=output, stderr=output)
+        """Starts the test build as launch() does and waits for its first state line."""
+        self.launch(prefix=prefix, stderr=stderr)
         wait_for(lambda: self.state(), "the first state line")
         return self
+
+    def launch(self, arguments=(), prefix=(), stderr=None):
+        """Starts the program with arguments, behind a wrapper command such as
+        prlimit if given, and returns at once; stdout and stderr go to stderr.log
+        (output()), or to the descriptor stderr if given."""
+        self.stderr = open(self.log, "wb")
+        output = self.stderr if stderr is None else stderr
+        self.process = self.desktop.popen(list(prefix) + [self.binary] + list(arguments),
+                                          env=self.environment(), cwd="/", stdout=output,
+                                          stderr=output)
+        return self
+
+    def environment(self):
+        """The variables the program starts with."""
+        if self.product:
+            return dict(self.desktop.env, **self.env)
+        return dict(self.desktop.env, KELVO_READINGS=self.readings_file,
+                    KELVO_STATE=self.state_file, **self.env)
+
+    def output(self):
+        """What the program has written to stdout and stderr so far."""
+        with open(self.log, errors="replace") as f:
+            return f.read()
 
     def stop(self):
         if self.process and self.process.poll() is None:

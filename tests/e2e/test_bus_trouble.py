@@ -5,17 +5,14 @@ another process, an activation token offered with a click on "Ende". Each runs
 on a private session bus with a watcher stand-in (sni.py) beside icewm's XEmbed
 tray, so that the icon always has a tray that answers."""
 
-import json
-import os
 import signal
 import subprocess
 import sys
 import time
 import unittest
 
+import sni
 from kelvo_desktop import DOUBLE_CLICK, KELVO, WAIT, Desktop, Kelvo, wait_for
-
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 TIP = "Sys:85 % User:79 % GDI:91 %"
 
 
@@ -41,18 +38,6 @@ class BusTest(unittest.TestCase):
         self.addCleanup(kelvo.cleanup)
         return kelvo.start(prefix)
 
-    def sni(self, *args, timeout=WAIT):
-        out = subprocess.run(SNI + [str(a) for a in args], env=self.env, capture_output=True,
-                             timeout=timeout)
-        if out.returncode != 0:
-            raise AssertionError("sni.py %s: %s" % (" ".join(map(str, args)),
-                                                    out.stderr.decode(errors="replace")))
-        return json.loads(out.stdout)
-
-    def stderr(self, kelvo):
-        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
-            return f.read()
-
     def over_xembed(self, kelvo):
         kelvo.tray()
         return kelvo.wait_state(lambda s: s["trayProtocol"] == "xembed" and s["trayItem"] == "",
@@ -63,8 +48,8 @@ class BusTest(unittest.TestCase):
         state = kelvo.wait_state(lambda s: s["trayProtocol"] == "dbus" and s["trayItem"]
                                  and s["tray"] == [0, 0, 0, 0], "the icon over D-Bus alone")
         item = state["trayItem"]
-        wait_for(lambda: self.sni("items") == [item], "the item with the watcher")
-        wait_for(lambda: self.sni("item", item)["ToolTip"][2] == kelvo.state()["tip"],
+        wait_for(lambda: self.desktop.sni("items") == [item], "the item with the watcher")
+        wait_for(lambda: self.desktop.sni("item", item)["ToolTip"][2] == kelvo.state()["tip"],
                  "the tip on the item")
         return item
 
@@ -86,7 +71,7 @@ class HungWatcher(BusTest):
     """The tray's owner stopped (a panel hung at login) before Kelvo starts."""
 
     def test_the_tick_and_the_icon_go_on_without_it(self):
-        watcher = self.background(SNI + ["watch"])
+        watcher = self.background(sni.SCRIPT + ["watch"])
         watcher.send_signal(signal.SIGSTOP)
         self.addCleanup(lambda: watcher.poll() is None and watcher.send_signal(signal.SIGCONT))
         begin = time.monotonic()
@@ -119,17 +104,17 @@ class WatcherThatDoesNotTakeTheItem(BusTest):
     def test_the_icon_goes_to_the_xembed_tray_and_a_new_watcher_gets_it(self):
         for option, said in self.CASES:
             with self.subTest(option):
-                watchers = [self.background(SNI + ["watch", option])]
+                watchers = [self.background(sni.SCRIPT + ["watch", option])]
                 kelvo = self.kelvo()
                 try:
                     self.over_xembed(kelvo)
                     kelvo.wait_ticks(3)
-                    told = [line for line in self.stderr(kelvo).splitlines() if said in line]
-                    self.assertEqual(len(told), 1, self.stderr(kelvo))
-                    self.assertEqual(self.sni("items"), [])
+                    told = [line for line in kelvo.output().splitlines() if said in line]
+                    self.assertEqual(len(told), 1, kelvo.output())
+                    self.assertEqual(self.desktop.sni("items"), [])
 
                     self.desktop.stop(watchers.pop())
-                    watchers.append(self.background(SNI + ["watch"]))
+                    watchers.append(self.background(sni.SCRIPT + ["watch"]))
                     self.over_dbus(kelvo)
                 finally:
                     kelvo.cleanup()
@@ -143,28 +128,28 @@ class WatcherHungWhenTheTrayGoes(BusTest):
     the XEmbed tray, and back when the watcher answers again."""
 
     def test_the_icon_goes_to_the_xembed_tray(self):
-        watcher = self.background(SNI + ["watch", "--no-host"])
-        host = self.background(SNI + ["host"])
+        watcher = self.background(sni.SCRIPT + ["watch", "--no-host"])
+        host = self.background(sni.SCRIPT + ["host"])
         kelvo = self.kelvo()
         self.over_dbus(kelvo)
-        self.sni("hush")
+        self.desktop.sni("hush")
         self.desktop.stop(host)
         begin = time.monotonic()
         self.over_xembed(kelvo)
         print("watcher hung as the tray went: icon in the XEmbed tray after %.2f s"
               % (time.monotonic() - begin), file=sys.stderr)
-        told = [line for line in self.stderr(kelvo).splitlines() if "antwortet nicht" in line]
-        self.assertEqual(len(told), 1, self.stderr(kelvo))
+        told = [line for line in kelvo.output().splitlines() if "antwortet nicht" in line]
+        self.assertEqual(len(told), 1, kelvo.output())
 
         # A restarted watcher with a tray answers: the icon goes to it.
         self.desktop.stop(watcher)
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         self.over_dbus(kelvo)
 
 
 class BusDying(BusTest):
     def test_the_icon_goes_to_the_xembed_tray_when_the_bus_is_killed(self):
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         kelvo = self.kelvo()
         self.over_dbus(kelvo)
         self.desktop.stop(self.desktop.bus_daemon, kill=True)
@@ -172,7 +157,7 @@ class BusDying(BusTest):
         self.over_xembed(kelvo)
         print("bus killed: icon in the XEmbed tray after %.2f s" % (time.monotonic() - begin),
               file=sys.stderr)
-        wait_for(lambda: "Sitzungsbus" in self.stderr(kelvo), "the word on stderr")
+        wait_for(lambda: "Sitzungsbus" in kelvo.output(), "the word on stderr")
         state = kelvo.wait_ticks(3)
         self.assertEqual(state["errors"], [])
         self.assertEqual(kelvo.state()["tip"], TIP)
@@ -184,15 +169,15 @@ class MenuFlood(BusTest):
 
     def setUp(self):
         super().setUp()
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         self.kelvo = self.kelvo()
         self.item = self.over_dbus(self.kelvo)
-        entries = self.sni("layout", self.item)["children"]
+        entries = self.desktop.sni("layout", self.item)["children"]
         self.entry = next(e["id"] for e in entries if e["properties"].get("label") == "Pegel-Blick")
 
     def test_separate_clicks(self):
         toggles = self.kelvo.state()["toggles"]
-        seconds = self.sni("flood", self.item, self.entry, 2000, 2, timeout=120)
+        seconds = self.desktop.sni("flood", self.item, self.entry, 2000, 2, timeout=120)
         state = self.kelvo.wait_ticks(2)
         made = state["toggles"] - toggles
         print("2000 clicks in %.2f s: %d toggles" % (seconds, made), file=sys.stderr)
@@ -202,13 +187,14 @@ class MenuFlood(BusTest):
 
     def test_one_event_group(self):
         toggles = self.kelvo.state()["toggles"]
-        flood = subprocess.Popen(SNI + ["group", self.item, str(self.entry), "10000"], env=self.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        flood = subprocess.Popen(sni.SCRIPT + ["group", self.item, str(self.entry), "10000"],
+                                 env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
         self.addCleanup(flood.wait)
         longest = self.tick_gaps(self.kelvo, 6)
         self.assertEqual(flood.wait(WAIT), 0)
         begin = time.monotonic()
-        self.assertEqual(self.sni("item", self.item)["ToolTip"][2], TIP)
+        self.assertEqual(self.desktop.sni("item", self.item)["ToolTip"][2], TIP)
         answer = time.monotonic() - begin
         state = self.kelvo.wait_ticks(2)
         print("one group of 10000 clicks: %d toggles, at most %.2f s between ticks, the item "
@@ -224,30 +210,30 @@ class DroppedItem(BusTest):
 
     def setUp(self):
         super().setUp()
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         self.kelvo = self.kelvo()
         self.item = self.over_dbus(self.kelvo)
 
     def drop(self, form):
-        self.sni("drop", self.item, form)
-        self.assertEqual(self.sni("items"), [])
+        self.desktop.sni("drop", self.item, form)
+        self.assertEqual(self.desktop.sni("items"), [])
 
     def test_the_item_registers_again(self):
         for form in ("@", "/"):
             self.drop(form)
-            wait_for(lambda: self.sni("items") == [self.item], "the item registered again")
+            wait_for(lambda: self.desktop.sni("items") == [self.item], "the item registered again")
         self.assertEqual(self.kelvo.state()["trayProtocol"], "dbus")
 
     def test_a_watcher_that_drops_it_every_time_is_given_up(self):
         for _ in range(3):
             self.drop("/")
-            wait_for(lambda: self.sni("items") == [self.item], "the item registered again")
+            wait_for(lambda: self.desktop.sni("items") == [self.item], "the item registered again")
         self.drop("/")
         self.over_xembed(self.kelvo)
         self.kelvo.wait_ticks(3)
-        self.assertEqual(self.sni("items"), [])
-        told = [line for line in self.stderr(self.kelvo).splitlines() if "immer wieder" in line]
-        self.assertEqual(len(told), 1, self.stderr(self.kelvo))
+        self.assertEqual(self.desktop.sni("items"), [])
+        told = [line for line in self.kelvo.output().splitlines() if "immer wieder" in line]
+        self.assertEqual(len(told), 1, self.kelvo.output())
 
 
 class ActivationToken(BusTest):
@@ -255,12 +241,12 @@ class ActivationToken(BusTest):
     a refusal that comes too soon leaves the shell's startup sequence running."""
 
     def test_the_token_is_refused_after_a_moment_and_ende_waits_for_the_refusal(self):
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         kelvo = self.kelvo()
         item = self.over_dbus(kelvo)
-        entries = self.sni("layout", item)["children"]
+        entries = self.desktop.sni("layout", item)["children"]
         ende = next(e["id"] for e in entries if e["properties"].get("label") == "Ende")
-        answers = self.sni("token-click", item, ende)
+        answers = self.desktop.sni("token-click", item, ende)
         print("token refused after %.3f s, click answered after %.3f s"
               % (answers["token"][1], answers["click"][1]), file=sys.stderr)
         self.assertEqual(answers["click"][0], None)
@@ -269,21 +255,21 @@ class ActivationToken(BusTest):
         self.assertEqual(answers["token"][0], "org.freedesktop.DBus.Error.Failed")
         self.assertGreaterEqual(answers["token"][1], 0.09)
         self.assertEqual(kelvo.process.wait(WAIT), 0)
-        wait_for(lambda: self.sni("items") == [], "the item gone")
+        wait_for(lambda: self.desktop.sni("items") == [], "the item gone")
 
 
 class TakenBusName(BusTest):
     """Another process holds the bus name an item of this process id would take."""
 
     def test_the_icon_reaches_the_tray_anyway(self):
-        self.background(SNI + ["watch"])
+        self.background(sni.SCRIPT + ["watch"])
         # The wrapper takes the name for its own process id, then becomes Kelvo.
         take = ('fifo="$(mktemp -u)"; mkfifo "$fifo"; '
                 '%s %s own "org.kde.StatusNotifierItem-$$-1" >"$fifo" & '
-                'read ready <"$fifo"; rm -f "$fifo"; exec "$0"') % tuple(SNI)
+                'read ready <"$fifo"; rm -f "$fifo"; exec "$0"') % tuple(sni.SCRIPT)
         kelvo = self.kelvo(prefix=["sh", "-c", take])
         self.over_dbus(kelvo)
-        self.assertNotIn("Busname", self.stderr(kelvo))
+        self.assertNotIn("Busname", kelvo.output())
 
 
 if __name__ == "__main__":

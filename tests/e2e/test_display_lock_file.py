@@ -3,16 +3,14 @@ by a lock file that is no file an X server writes: a FIFO, which any local user
 can make for a display number not in use. Its tip is read from its item on a
 private session bus, through a StatusNotifierWatcher stand-in."""
 
-import json
 import os
 import subprocess
-import tempfile
 import unittest
 
-from kelvo_desktop import WAIT, Desktop, wait_for
+import dbus
 
-PRODUCT = os.environ.get("KELVO_PRODUCT", "")
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
+import sni
+from kelvo_desktop import PRODUCT, WAIT, Desktop, Kelvo, wait_for
 
 
 def planted_lock(make):
@@ -36,35 +34,29 @@ class DisplayLockFile(unittest.TestCase):
             self.skipTest("KELVO_PRODUCT is not set")
         self.desktop = Desktop(tray=False, session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
-        watcher = self.desktop.start(SNI + ["watch"], stdout=subprocess.PIPE)
+        watcher = self.desktop.start(sni.SCRIPT + ["watch"], stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
-        self.dir = tempfile.mkdtemp(prefix="kelvo-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
-
-    def sni(self, *args):
-        out = subprocess.run(SNI + [str(a) for a in args], env=self.desktop.env,
-                             capture_output=True, timeout=WAIT)
-        return json.loads(out.stdout or b"null")
 
     def tip(self):
-        items = self.sni("items")
-        item = self.sni("item", items[0]) if items else None
-        return item["ToolTip"][2] if item else None
+        """The tip on the item, None before there is one."""
+        try:
+            items = self.desktop.sni("items")
+            return self.desktop.sni("item", items[0])["ToolTip"][2] if items else None
+        except dbus.exceptions.DBusException:
+            return None
 
     def test_a_fifo_as_the_lock_file_holds_up_neither_the_start_nor_the_end(self):
         number, lock = planted_lock(os.mkfifo)
         self.addCleanup(os.remove, lock)
-        binary = os.path.join(self.dir, "kelvo")
-        subprocess.run(["cp", PRODUCT, binary], check=True)
-        env = dict(self.desktop.env, QT_QPA_PLATFORM="offscreen", DISPLAY=":%d" % number)
-        kelvo = subprocess.Popen([binary], env=env, cwd="/", stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (kelvo.kill(), kelvo.wait()))
+        kelvo = Kelvo(self.desktop, product=True,
+                      env={"QT_QPA_PLATFORM": "offscreen", "DISPLAY": ":%d" % number})
+        self.addCleanup(kelvo.cleanup)
+        kelvo.launch()
         # Nothing counts the clients of a display without a server.
         self.assertIn("GDI:0 %", wait_for(self.tip, "the tip on the item"))
-        kelvo.terminate()
-        self.assertEqual(kelvo.wait(WAIT), 0)
+        kelvo.process.terminate()
+        self.assertEqual(kelvo.process.wait(WAIT), 0)
 
 
 if __name__ == "__main__":

@@ -73,7 +73,7 @@ class ErrorReport(DesktopTest):
         self.desktop.xdotool("key", "Return")
         wait_for(lambda: not self.kelvo.report_boxes(), "Enter to close the report")
 
-        # The window takes the keyboard again; shown, it runs no alarm test, so a
+        # The window takes the keyboard again; shown, it runs no alarm check, so a
         # report now comes from a digit key in the editor, over the window.
         self.desktop.xdotool("key", "alt+a")
         self.kelvo.wait_state(lambda s: s["mode"] == "editor", "Alt+A to open the editor")

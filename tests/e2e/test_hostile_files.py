@@ -88,7 +88,7 @@ class HostileAlarmFile(SharedDesktopTest):
         self.assertEqual(len(state["entries"]), 1000000)
         self.assertEqual((state["entries"][0], state["entries"][-1]), ("10", "90"))
         self.assertEqual(state["errors"], [])
-        # The alarm test goes through all of them.
+        # The alarm check goes through all of them.
         kelvo.set_readings(45, 100, 100)
         state = kelvo.wait_state(lambda s: s["visible"], "the alarm")
         self.assertEqual(state["flags"], [5, 6, 7, 8, 9])
@@ -99,7 +99,7 @@ class HostileAlarmFile(SharedDesktopTest):
         print("start-up with 64 KB of noise: %.3f s" % self.startup, file=sys.stderr)
         state = kelvo.state()
         self.assertGreater(len(state["entries"]), 10)
-        # The alarm test goes from the last entry to the first and stops at the
+        # The alarm check goes from the last entry to the first and stops at the
         # first that is no number, once.
         self.assertEqual(len(state["errors"]), 1)
         self.assertTrue(state["errors"][0].startswith("'" + state["entries"][-1][:100]))

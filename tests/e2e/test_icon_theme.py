@@ -2,16 +2,15 @@
 look the item's icon up by name (a private session bus with a watcher
 stand-in): taken away while the program runs, and left behind by killed copies."""
 
-import json
 import os
 import shutil
 import signal
 import subprocess
 import unittest
 
+import sni
 from kelvo_desktop import KELVO, Desktop, Kelvo, wait_for
 
-SNI = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni.py")]
 SIDES = (16, 22, 24, 32, 44)
 
 
@@ -22,14 +21,9 @@ class IconTheme(unittest.TestCase):
         self.desktop = Desktop(session_bus=True).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
         self.runtime = self.desktop.env["XDG_RUNTIME_DIR"]
-        watcher = self.desktop.start(SNI + ["watch"], stdout=subprocess.PIPE)
+        watcher = self.desktop.start(sni.SCRIPT + ["watch"], stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
-
-    def sni(self, *args):
-        out = subprocess.run(SNI + [str(a) for a in args], env=self.desktop.env,
-                             capture_output=True, check=True, timeout=20).stdout
-        return json.loads(out)
 
     def start(self, readings=(85, 100, 100), session=None):
         """A copy; with session, one of another session on the same runtime directory,
@@ -44,7 +38,7 @@ class IconTheme(unittest.TestCase):
         """The item's properties once its theme is named."""
         address = kelvo.wait_state(lambda s: s["trayItem"], "the item registered")["trayItem"]
         return wait_for(lambda: (lambda p: p if p["IconThemePath"] else None)(
-            self.sni("item", address)), "the theme path on the item")
+            self.desktop.sni("item", address)), "the theme path on the item")
 
     def themes(self):
         return {n for n in os.listdir(self.runtime) if n.startswith("kelvo-icons-")}

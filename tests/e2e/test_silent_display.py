@@ -9,10 +9,9 @@ import socket
 import subprocess
 import unittest
 
-from kelvo_desktop import WAIT, Desktop
+from kelvo_desktop import PRODUCT, WAIT, Desktop, Kelvo
 from test_stderr_takes_nothing import Pipe
 
-PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 SERVER = ["/usr/bin/python3",
           os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_server.py")]
 SOCKETS = "/tmp/.X11-unix"
@@ -49,11 +48,10 @@ class SilentDisplay(unittest.TestCase):
         self.addCleanup(self.server.terminate)
         self.assertEqual(self.server.stdout.readline().strip(), b"ready")
 
-    def start(self, arguments, env, handshake=True, stderr=subprocess.PIPE):
-        kelvo = subprocess.Popen([PRODUCT] + arguments, env=dict(self.desktop.env, **env),
-                                 cwd="/", stdout=subprocess.DEVNULL, stderr=stderr)
-        self.addCleanup(lambda: (kelvo.poll() is None and kelvo.kill(), kelvo.wait(),
-                                 kelvo.stderr and kelvo.stderr.close()))
+    def start(self, arguments, env, handshake=True, stderr=None):
+        kelvo = Kelvo(self.desktop, env=env, product=True)
+        self.addCleanup(kelvo.cleanup)
+        kelvo.launch(arguments, stderr=stderr)
         if handshake:
             # It waits in the handshake now.
             self.assertEqual(self.server.stdout.readline().strip(), b"accepted")
@@ -72,8 +70,7 @@ class SilentDisplay(unittest.TestCase):
                 # A later start in the session while the first holds it.
                 later = self.start(arguments, env, handshake=False)
                 for kelvo in (first, later):
-                    _, err = kelvo.communicate(timeout=WAIT)
-                    self.assertEqual((kelvo.returncode, err.decode()), (1, expected))
+                    self.assertEqual((kelvo.process.wait(WAIT), kelvo.output()), (1, expected))
                 # The later start tried the display itself once it had the session.
                 self.assertEqual(self.server.stdout.readline().strip(), b"accepted")
 
@@ -82,15 +79,14 @@ class SilentDisplay(unittest.TestCase):
         pipe = Pipe(full=True)
         self.addCleanup(pipe.close)
         kelvo = self.start([], {"DISPLAY": self.display}, stderr=pipe.write_end)
-        self.assertEqual(kelvo.wait(timeout=WAIT), 1)
+        self.assertEqual(kelvo.process.wait(WAIT), 1)
 
     def test_a_signal_ends_the_start_cleanly(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal.Signals(sig).name):
                 kelvo = self.start([], {"DISPLAY": self.display})
-                kelvo.send_signal(sig)
-                _, err = kelvo.communicate(timeout=WAIT)
-                self.assertEqual((kelvo.returncode, err), (0, b""))
+                kelvo.process.send_signal(sig)
+                self.assertEqual((kelvo.process.wait(WAIT), kelvo.output()), (0, ""))
 
 
 if __name__ == "__main__":

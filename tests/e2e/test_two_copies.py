@@ -31,13 +31,6 @@ class Copy(Kelvo):
         self.state_file = os.path.join(self.dir, name + ".json")
         self.log = os.path.join(self.dir, name + ".log")
 
-    def launch(self):
-        """Starts the program without waiting for it."""
-        env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file, **self.env)
-        self.stderr = open(self.log, "wb")
-        self.process = subprocess.Popen([self.binary], env=env, cwd="/", stdout=self.stderr,
-                                        stderr=self.stderr)
 
 
 class HeldCopy(Copy):
@@ -46,8 +39,7 @@ class HeldCopy(Copy):
 
     def launch(self):
         # LeakSanitizer cannot work under a debugger; it would end a sanitized build with 1.
-        env = dict(self.desktop.env, KELVO_READINGS=self.readings_file,
-                   KELVO_STATE=self.state_file, **self.env)
+        env = self.environment()
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         self.process = subprocess.Popen(["gdb", "-q", "-nx", "--args", self.binary], env=env,
                                         cwd="/", stdin=subprocess.PIPE, stdout=subprocess.PIPE,

@@ -4,18 +4,15 @@ and through Xwayland: the same cases in both, one session for each."""
 import json
 import os
 import re
-import shutil
 import subprocess
 import unittest
 
 import gauge_pictures
-from kelvo_desktop import Kelvo, SharedDesktopTest, wait_for
+from kelvo_desktop import PRODUCT, Kelvo, SharedDesktopTest, wait_for
 from wayland import BAR_HEIGHT, Sway
 from x_windows import XConnection
 
 TIP = "Sys:85 % User:79 % GDI:91 %"
-# The program itself, with the machine's own readings.
-PROGRAM = os.environ.get("KELVO_PRODUCT", "")
 
 
 class WaylandCases:
@@ -131,8 +128,7 @@ class WaylandCases:
         kelvo.set_readings(45, 79, 91)
         self.assert_gauge(4)
         # The tray was there before the program: it never says there is none.
-        with open(os.path.join(kelvo.dir, "stderr.log"), errors="replace") as f:
-            self.assertNotIn("Kein Infobereich", f.read())
+        self.assertNotIn("Kein Infobereich", kelvo.output())
 
     def test_menu_opens_on_a_right_click_and_carries_out_its_commands(self):
         kelvo = self.start_kelvo()
@@ -240,7 +236,7 @@ class NativeWayland(WaylandCases, SharedDesktopTest):
     """As a user starts it: Qt runs it on Wayland itself."""
 
     def test_the_gdi_figure_counts_xwayland_clients_but_never_starts_xwayland(self):
-        if not PROGRAM:
+        if not PRODUCT:
             self.skipTest("KELVO_PRODUCT is not set")
         self.assertFalse(self.host.xwayland_running())
         self.assertEqual(self.gdi_of_the_program(), 0)
@@ -254,17 +250,17 @@ class NativeWayland(WaylandCases, SharedDesktopTest):
         self.assertGreater(self.gdi_of_the_program(), 0)
 
     def gdi_of_the_program(self):
-        """Starts the program and reads the GDI figure from its item's tip."""
-        binary = shutil.copy(PROGRAM, self.desktop.new_directory("program-"))
-        self.addCleanup(shutil.rmtree, os.path.dirname(binary))
+        """Starts the program, with the machine's own readings, and reads the GDI
+        figure from its item's tip."""
+        program = Kelvo(self.desktop, product=True)
+        self.addCleanup(program.cleanup)
         before = set(self.host.items())
-        program = self.desktop.start([binary])
-        self.addCleanup(lambda: program.poll() is not None or self.desktop.stop(program))
+        program.launch()
         item = wait_for(lambda: next(iter(set(self.host.items()) - before), None),
                         "the item registered")
         tip = wait_for(lambda: self.desktop.sni("item", item)["ToolTip"][2], "the tip")
         # One copy a session: the next start must find none running to hand over to.
-        self.desktop.stop(program)
+        program.stop()
         return int(re.search(r"GDI:(\d+) %", tip).group(1))
 
 

@@ -94,7 +94,7 @@ class MinimisedWindow(DesktopTest):
         self.kelvo.wait_state(lambda s: s["meters"] == [45, 46, 47], "the meters fed")
         state = self.kelvo.wait_ticks(2)
         self.assertTrue(state["visible"])
-        self.assertEqual(state["flags"], [], "no alarm test while minimised")
+        self.assertEqual(state["flags"], [], "no alarm check while minimised")
         self.assertEqual(self.wm.wm_state(self.window), "Iconic")
 
     def test_every_way_of_showing_brings_it_up_after_a_minimise(self):

@@ -2,12 +2,10 @@
 program starts, stopped while it runs. Its tip is read from its item on a
 private session bus, through a StatusNotifierWatcher stand-in."""
 
-import os
 import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -15,9 +13,8 @@ import dbus
 
 import sni
 import x_clients
-from kelvo_desktop import WAIT, Desktop, wait_for
+from kelvo_desktop import PRODUCT, WAIT, Desktop, Kelvo, wait_for
 
-PRODUCT = os.environ.get("KELVO_PRODUCT", "")
 LIMIT = 64  # Xvfb -maxclients, the server itself among them
 STOPPED = 6  # seconds the X server is held stopped
 
@@ -35,24 +32,14 @@ class XServerTrouble(unittest.TestCase):
         self.xvfb = self.desktop.xvfb
         # A stopped server must go on before it can be ended.
         self.addCleanup(lambda: self.xvfb.send_signal(signal.SIGCONT))
-        self.env = self.desktop.env
         watcher = self.desktop.start(sni.SCRIPT + ["watch"], stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
         self.assertEqual(watcher.stdout.readline().strip(), b"ready")
-        self.dir = tempfile.mkdtemp(prefix="kelvo-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", self.dir])
 
     def start(self):
-        binary = os.path.join(self.dir, "kelvo")
-        subprocess.run(["cp", PRODUCT, binary], check=True)
-        self.kelvo = subprocess.Popen([binary], env=self.env, cwd="/",
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.end_kelvo)
-
-    def end_kelvo(self):
-        if self.kelvo.poll() is None:
-            self.kelvo.kill()
-            self.kelvo.wait()
+        self.kelvo = Kelvo(self.desktop, product=True)
+        self.addCleanup(self.kelvo.cleanup)
+        self.kelvo.launch()
 
     def gdi(self):
         """The GDI figure of the tip on the item, None before there is one."""
@@ -95,8 +82,8 @@ class XServerTrouble(unittest.TestCase):
         print("%d answers of the item in %d s with the X server stopped" % (answers, STOPPED),
               file=sys.stderr)
         begin = time.monotonic()
-        self.kelvo.send_signal(signal.SIGTERM)
-        self.assertEqual(self.kelvo.wait(WAIT), 0)
+        self.kelvo.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.kelvo.process.wait(WAIT), 0)
         print("SIGTERM with the X server stopped: ended after %.2f s"
               % (time.monotonic() - begin), file=sys.stderr)
 

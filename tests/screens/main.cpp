@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     // Screens of several sizes and scales, apart from each other so that no window
-    // near the edge of one reaches into another. Kept from the other widget tests:
+    // near the edge of one reaches into another. Kept from the other Qt tests:
     // the highest scale of any screen becomes the application's own.
     QTemporaryDir dir;
     if (!kelvo::test::useScreens({{"Plain", 0, 0, 1024, 768, 96},

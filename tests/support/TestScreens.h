@@ -8,7 +8,7 @@
 
 namespace kelvo::test {
 
-/// A screen of the offscreen platform of the widget tests.
+/// A screen of the offscreen platform of the Qt tests.
 struct TestScreen {
     const char* name;
     int x, y, width, height;

@@ -1,5 +1,5 @@
+#include "monitor/AlarmCheck.h"
 #include "monitor/AlarmNotice.h"
-#include "monitor/AlarmTest.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,7 +10,7 @@ namespace {
 
 using Step = AlarmNotice::Step;
 
-// One tick of the program: the alarm test with the reading (while the window is
+// One tick of the program: the alarm check with the reading (while the window is
 // hidden), or the desktop taking the notification away.
 struct Tick {
     int reading;
@@ -55,8 +55,8 @@ TEST_P(NoticeSequences, OnePerAlarmReplacedWhileItLastsWithdrawnAfter)
         if (tick.closedByUser)
             notice.gone();
         if (tick.hidden)
-            alarmTest(tick.reading, thresholds, flags,
-                      [&](int threshold) { notice.fell(tick.reading, threshold); });
+            alarmCheck(tick.reading, thresholds, flags,
+                       [&](int threshold) { notice.fell(tick.reading, threshold); });
         steps.push_back(describe(notice.afterTick(!flags.setDecades().empty()), notice));
     }
     EXPECT_EQ(steps, c.steps);

@@ -41,7 +41,7 @@ public:
         calls.push_back("meters " + std::to_string(s) + " " + std::to_string(u) + " " +
                         std::to_string(g));
     }
-    void alarmTest(int s) override
+    void alarmCheck(int s) override
     {
         if (failAlarm)
             throw std::runtime_error("bad entry");
@@ -66,7 +66,7 @@ TEST(SamplingTick, ReadsSixTimesInOrderAndTakesTheTipFromTheSecondReads)
     EXPECT_EQ(lastLevel, 4);
 }
 
-TEST(SamplingTick, ShownWindowGetsTheMetersAndNoAlarmTest)
+TEST(SamplingTick, ShownWindowGetsTheMetersAndNoAlarmCheck)
 {
     FakeSource source;
     source.texts = {"100 %", "7 %", "0 %", "100 %", "7 %", "0 %"};
@@ -102,7 +102,7 @@ TEST(SamplingTick, PictureChangesOnlyWhenTheTenthChanges)
     EXPECT_EQ(gauges, (std::vector<std::string>{"gauge 0", "gauge 1", "gauge 2", "gauge 10"}));
 }
 
-TEST(SamplingTick, FailingAlarmTestSkipsTheGaugeStep)
+TEST(SamplingTick, FailingAlarmCheckSkipsTheGaugeStep)
 {
     FakeSource source;
     source.texts = {"35 %"};

@@ -1,4 +1,4 @@
-#include "system/readings/XDisplayName.h"
+#include "core/XDisplayName.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -198,7 +198,7 @@ TEST_F(Form1Test, TabMovesThroughOkListAndAlarmOnly)
     EXPECT_EQ(form->focusWidget(), control<QPushButton>("BBAlarm"));
 }
 
-TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
+TEST_F(Form1Test, HiddenTickRunsTheAlarmCheckAndLeavesTheMeters)
 {
     tick(45, 79, 91);
     EXPECT_EQ(source->reads, "SUGSUG");
@@ -209,7 +209,7 @@ TEST_F(Form1Test, HiddenTickRunsTheAlarmTestAndLeavesTheMeters)
     EXPECT_EQ(form->lastLevel(), 4);
     EXPECT_EQ(form->trayIcon().picture(), 4);
 
-    // Shown: the meters follow and no alarm test runs.
+    // Shown: the meters follow and no alarm check runs.
     tick(5, 6, 7);
     EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 5);
     EXPECT_EQ(control<ProgressFill>("UseRes")->userValue(), 6);
@@ -235,7 +235,7 @@ TEST_F(Form1Test, AnAlarmAsksForAttentionAndNotifiesOnceUntilTheReadingIsBack)
     EXPECT_TRUE(form->trayIcon().attention());
     EXPECT_EQ(notifier->calls, Calls{summary + "Nur noch 45 % frei (Alarmschwelle 50 %)"});
 
-    // Shown, no alarm test: nothing more, whatever the reading.
+    // Shown, no alarm check: nothing more, whatever the reading.
     tick(38);
     tick(60);
     EXPECT_EQ(notifier->calls.size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(Form1Test, MinimisedCountsAsShownAndEveryShowBringsItBackToNormal)
         EXPECT_TRUE(form->WindowVisible()) << way;
         EXPECT_EQ(control<ProgressFill>("GDIRes")->userValue(), 47)
             << "minimised, the meters are fed";
-        EXPECT_TRUE(form->alarmFlags()->setDecades().empty()) << "and no alarm test runs";
+        EXPECT_TRUE(form->alarmFlags()->setDecades().empty()) << "and no alarm check runs";
         form->PegelBlick1Click();
         ASSERT_FALSE(form->WindowVisible());
         tick(60); // arms the threshold 50

@@ -1,8 +1,8 @@
-#include "monitor/ActivationGate.h"
+#include "monitor/ClickDebounce.h"
 
 namespace kelvo {
 
-bool ActivationGate::take(std::chrono::milliseconds now)
+bool ClickDebounce::take(std::chrono::milliseconds now)
 {
     if (taken_ && now - *taken_ < interval_)
         return false;

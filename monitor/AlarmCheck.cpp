@@ -1,11 +1,11 @@
-#include "monitor/AlarmTest.h"
+#include "monitor/AlarmCheck.h"
 
 #include <optional>
 
 namespace kelvo {
 
-void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
-               const std::function<void(int threshold)>& show)
+void alarmCheck(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
+                const std::function<void(int threshold)>& show)
 {
     // A threshold met again right after itself (a duplicate) finds its flag as it
     // left it and changes nothing, so it is passed over.

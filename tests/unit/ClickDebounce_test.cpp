@@ -1,4 +1,4 @@
-#include "monitor/ActivationGate.h"
+#include "monitor/ClickDebounce.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -30,25 +30,25 @@ const Gesture gestures[] = {
     {"the first call at time zero is taken", {0, 100}, {true, false}},
 };
 
-TEST(ActivationGate, TheIntervalCountsFromTheEndOfCarryingOut)
+TEST(ClickDebounce, TheIntervalCountsFromTheEndOfCarryingOut)
 {
     // Showing the window took 700 ms on a busy machine; the double-click's second
     // call, sent 74 ms after the first, was waiting behind it.
-    ActivationGate gate(milliseconds(400));
-    EXPECT_TRUE(gate.take(milliseconds(1000)));
-    gate.carriedOut(milliseconds(1700));
-    EXPECT_FALSE(gate.take(milliseconds(1701)));
-    EXPECT_FALSE(gate.take(milliseconds(2099)));
-    EXPECT_TRUE(gate.take(milliseconds(2100)));
+    ClickDebounce debounce(milliseconds(400));
+    EXPECT_TRUE(debounce.take(milliseconds(1000)));
+    debounce.carriedOut(milliseconds(1700));
+    EXPECT_FALSE(debounce.take(milliseconds(1701)));
+    EXPECT_FALSE(debounce.take(milliseconds(2099)));
+    EXPECT_TRUE(debounce.take(milliseconds(2100)));
 }
 
-TEST(ActivationGate, OneToggleForEachGestureOfRealTrays)
+TEST(ClickDebounce, OneToggleForEachGestureOfRealTrays)
 {
     for (const Gesture& gesture : gestures) {
-        ActivationGate gate(milliseconds(400));
+        ClickDebounce debounce(milliseconds(400));
         std::vector<bool> taken;
         for (int at : gesture.activates)
-            taken.push_back(gate.take(milliseconds(at)));
+            taken.push_back(debounce.take(milliseconds(at)));
         EXPECT_EQ(taken, gesture.taken) << gesture.what;
     }
 }

@@ -10,9 +10,9 @@ namespace kelvo {
 /// click, Plasma: two for a double-click) or for every press (waybar: three for
 /// a double-click). A call that comes within the double-click interval after
 /// the one that was taken belongs to the same gesture and is dropped.
-class ActivationGate {
+class ClickDebounce {
 public:
-    explicit ActivationGate(std::chrono::milliseconds doubleClickInterval)
+    explicit ClickDebounce(std::chrono::milliseconds doubleClickInterval)
         : interval_(doubleClickInterval)
     {}
 

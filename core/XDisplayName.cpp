@@ -1,4 +1,4 @@
-#include "system/readings/XDisplayName.h"
+#include "core/XDisplayName.h"
 
 #include "core/ProcParsers.h"
 

@@ -1,5 +1,5 @@
 #include "core/KelvoError.h"
-#include "monitor/AlarmTest.h"
+#include "monitor/AlarmCheck.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -16,7 +16,7 @@ std::vector<int> showsPerTick(const std::vector<std::string>& list,
     std::vector<int> shows;
     for (int reading : readings) {
         int count = 0;
-        alarmTest(reading, thresholds, flags, [&](int) { ++count; });
+        alarmCheck(reading, thresholds, flags, [&](int) { ++count; });
         shows.push_back(count);
     }
     return shows;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HexAndBlanksAreNumbers", {" 30", "$28"}, {20, 20}, {2, 0}, {3, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AlarmTest, DeletedAndReAddedThresholdKeepsItsFlag)
+TEST(AlarmCheck, DeletedAndReAddedThresholdKeepsItsFlag)
 {
     AlarmFlags flags;
     EXPECT_EQ(showsPerTick({"30"}, {25}, flags), std::vector<int>{1});
@@ -69,23 +69,23 @@ TEST(AlarmTest, DeletedAndReAddedThresholdKeepsItsFlag)
     EXPECT_EQ(showsPerTick({"30"}, {25, 30, 25}, flags), (std::vector<int>{0, 0, 1}));
 }
 
-TEST(AlarmTest, EachFallIsToldItsThresholdFromTheLastEntryOn)
+TEST(AlarmCheck, EachFallIsToldItsThresholdFromTheLastEntryOn)
 {
     AlarmFlags flags;
     const ThresholdList thresholds({"10", "20", "30", "40", "50"});
     std::vector<int> fallen;
-    alarmTest(45, thresholds, flags, [&](int threshold) { fallen.push_back(threshold); });
-    alarmTest(15, thresholds, flags, [&](int threshold) { fallen.push_back(threshold); });
+    alarmCheck(45, thresholds, flags, [&](int threshold) { fallen.push_back(threshold); });
+    alarmCheck(15, thresholds, flags, [&](int threshold) { fallen.push_back(threshold); });
     EXPECT_EQ(fallen, (std::vector<int>{50, 40, 30, 20}));
 }
 
-TEST(AlarmTest, NonNumberEntryStopsWithTheConversionError)
+TEST(AlarmCheck, NonNumberEntryStopsWithTheConversionError)
 {
     AlarmFlags flags;
     const ThresholdList thresholds({"", "20", "50"});
     int shows = 0;
     try {
-        alarmTest(10, thresholds, flags, [&](int) { ++shows; });
+        alarmCheck(10, thresholds, flags, [&](int) { ++shows; });
         FAIL() << "no error";
     } catch (const KelvoError& error) {
         EXPECT_STREQ(error.what(), "'' ist kein gültiger Integerwert");

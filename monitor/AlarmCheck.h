@@ -17,8 +17,8 @@ constexpr int decadeOf(int threshold)
 /// from the last to the first: a reading below a threshold whose decade flag is
 /// clear sets the flag and calls show with the threshold; a reading at or above a
 /// threshold clears its decade's flag. An entry that is not a whole number throws
-/// the conversion error and ends the test there.
-void alarmTest(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
-               const std::function<void(int threshold)>& show);
+/// the conversion error and ends the check there.
+void alarmCheck(int reading, const ThresholdList& thresholds, AlarmFlags& flags,
+                const std::function<void(int threshold)>& show);
 
 } // namespace kelvo

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    // Widget tests never need a display: the offscreen platform, with a screen as
+    // These tests never need a display: the offscreen platform, with a screen as
     // large as the whole-program tests' one.
     QTemporaryDir dir;
     if (!kelvo::test::useScreens({{"Plain", 0, 0, 1024, 768, 96}},
