@@ -1,6 +1,7 @@
 #include "alarmlist/TemporaryFile.h"
 
 #include "alarmlist/AlarmFilePath.h"
+#include "core/Leftovers.h"
 #include "core/Log.h"
 #include "core/SameFile.h"
 #include "core/SystemErrorText.h"
@@ -9,12 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -35,13 +34,6 @@ Place placeOf(const std::string& target)
 {
     const std::size_t nameStart = target.rfind('/') + 1; // 0 when there is no slash
     return {target.substr(0, nameStart), "." + target.substr(nameStart) + "."};
-}
-
-bool isTemporaryName(std::string_view name, std::string_view prefix)
-{
-    if (name.size() != prefix.size() + randomLetters || name.substr(0, prefix.size()) != prefix)
-        return false;
-    return name.find_first_not_of(alphabet, prefix.size()) == std::string_view::npos;
 }
 
 // Opens a new file named prefix and six letters or digits, with O_EXCL and mode 0666
@@ -82,22 +74,6 @@ FileDescriptor createLocked(const std::string& prefix, std::string& name)
     return {};
 }
 
-void removeIfLeftover(const std::string& name)
-{
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return;
-    const FileDescriptor file(
-        ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    // A save still running holds it locked.
-    if (!file.valid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
-        !namesFile(AT_FDCWD, name.c_str(), file.get()))
-        return;
-    if (::unlink(name.c_str()) != 0)
-        logWarning(LogArea::File, "Liegengebliebene Datei " + name +
-                                      " lässt sich nicht löschen: " + systemErrorText(errno));
-}
-
 } // namespace
 
 TemporaryFile::TemporaryFile(const std::string& target)
@@ -135,12 +111,16 @@ void removeLeftoverTemporaries(const std::string& path)
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                                &std::free);
     const Place place = placeOf(resolved ? std::string(resolved.get()) : path);
-    const Listing directory(::opendir(place.directory.empty() ? "." : place.directory.c_str()));
-    if (!directory)
+    const FileDescriptor directory(
+        ::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid())
         return;
-    while (const dirent* entry = ::readdir(directory.get())) {
-        if (isTemporaryName(entry->d_name, place.prefix))
-            removeIfLeftover(place.directory + entry->d_name);
+    for (const LeftoverRemoval& removal :
+         removeLeftoverFiles(directory.get(), place.prefix).removals) {
+        if (removal.error != 0)
+            logWarning(LogArea::File,
+                       "Liegengebliebene Datei " + place.directory + removal.name +
+                           " lässt sich nicht löschen: " + systemErrorText(removal.error));
     }
 }
 

@@ -35,8 +35,9 @@ private:
 
 /// Removes what saves that were killed left beside the threshold file at path (or
 /// beside the file a link there points to): files named exactly as their temporary
-/// files are, which are regular files that no save holds locked. Nothing else is
-/// touched, and what cannot be removed stays. A relative path names no place.
+/// files are, which are regular files of the user's own that no save holds locked.
+/// Nothing else is touched, and what cannot be removed stays. A relative path names
+/// no place.
 void removeLeftoverTemporaries(const std::string& path);
 
 } // namespace kelvo

@@ -179,15 +179,26 @@ void put(const QByteArray& line)
     stderrWriter().put(std::string(line.constData(), static_cast<std::size_t>(line.size())));
 }
 
-// A user who asks for a debug log gets Qt's own messages with it.
-bool qtMessagesWanted = false;
+// Qt's own messages come only where QT_LOGGING_RULES asks for them.
+bool rulesGiven = false;
+
+// Whether a rule turns this type on for the category: Qt's rules put to a
+// category of that name whose every type is off until a rule turns it on, so
+// that Qt's defaults, which let its warnings out, count for nothing.
+bool askedFor(const char* category, QtMsgType type)
+{
+    if (!rulesGiven)
+        return false;
+    const QLoggingCategory probe(category, QtFatalMsg);
+    return probe.isEnabled(type);
+}
 
 void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const QByteArray category(context.category != nullptr ? context.category : "default");
     const bool own = category.startsWith("kelvo.");
     QByteArray line = "kelvo: ";
-    if (!own && !qtMessagesWanted) {
+    if (!own && !askedFor(category.constData(), type)) {
         for (const LastWord& word : lastWords) {
             if (message.contains(QLatin1String(word.qt))) {
                 line += QByteArray(word.german) + '\n';
@@ -221,7 +232,7 @@ void startLogging()
 {
     static CategorySink sink;
     setLogSink(&sink);
-    qtMessagesWanted = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+    rulesGiven = !qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
     qInstallMessageHandler(writeLine);
     std::atexit(flushStderr);
 }

@@ -15,8 +15,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcReadings)
 Q_DECLARE_LOGGING_CATEGORY(lcFile)
 
 /// Qt's English words before it ends the program itself on a lost display
-/// connection, and the German line the user reads in their place, debug log or
-/// not.
+/// connection, and the German line the user reads in their place unless
+/// QT_LOGGING_RULES asks for Qt's own message.
 struct LastWord {
     const char* qt;
     const char* german;
@@ -27,8 +27,10 @@ extern const std::array<LastWord, 2> lastWords;
 /// as the user interface is. The program's own categories (kelvo.start,
 /// kelvo.session, kelvo.tray, kelvo.notify, kelvo.window, kelvo.readings,
 /// kelvo.file) write warnings by default and debug messages when QT_LOGGING_RULES
-/// asks for them ("kelvo.*.debug=true"); Qt's own messages, which are English,
-/// only then, as part of a debug log.
+/// asks for them ("kelvo.*.debug=true"). Qt's own messages, which are English,
+/// come only where a rule in QT_LOGGING_RULES turns their category and type on
+/// ("qt.qpa.*=true", "*.warning=true"), as Qt reads its rules; Qt's default of
+/// letting its warnings out does not count.
 /// stderr is written on a thread of its own, so that nothing waits for it; what
 /// it does not take in time is dropped, and how many lines were lost is told
 /// once it takes lines again. Before the program ends, what is left has a moment

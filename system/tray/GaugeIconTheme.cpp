@@ -1,5 +1,6 @@
 #include "system/tray/GaugeIconTheme.h"
 
+#include "core/Leftovers.h"
 #include "core/SameFile.h"
 #include "system/tray/GaugeIcon.h"
 #include "system/tray/TrayLog.h"
@@ -12,10 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
-#include <string>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,8 +25,6 @@ namespace {
 
 constexpr std::string_view folderPrefix = "kelvo-icons-";
 constexpr char lockName[] = "kelvo.lock";
-// The theme's folders go three deep; anything deeper is not ours to go into.
-constexpr int deepest = 8;
 
 QString sizeDirectory(int side)
 {
@@ -51,97 +47,9 @@ QByteArray index()
     return text;
 }
 
-// A theme folder's name as mkdtemp makes it: the prefix and six letters or digits.
-bool isFolderName(std::string_view name)
+QString errorText(int error)
 {
-    if (name.size() != folderPrefix.size() + 6 ||
-        name.substr(0, folderPrefix.size()) != folderPrefix)
-        return false;
-    for (const char c : name.substr(folderPrefix.size())) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// The entries of the folder open at fd, read through a descriptor of their own.
-Listing listingOf(int fd)
-{
-    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    Listing listing(listed >= 0 ? ::fdopendir(listed) : nullptr);
-    if (listing)
-        ::rewinddir(listing.get());
-    else if (listed >= 0)
-        ::close(listed);
-    return listing;
-}
-
-// Removes what the folder open at folder holds, but its entry named keep (if
-// any): links themselves and never what they point to, and nothing on another
-// file system. False, with errno set, when something stayed.
-bool removeContents(int folder, dev_t device, int depth, const char* keep)
-{
-    const Listing listing = listingOf(folder);
-    if (!listing)
-        return false;
-    bool all = true;
-    int failure = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
-            (keep != nullptr && std::strcmp(name, keep) == 0))
-            continue;
-        struct stat status {};
-        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Gone meanwhile is as good as removed.
-            if (errno != ENOENT) {
-                all = false;
-                failure = errno;
-            }
-            continue;
-        }
-        bool removed = true;
-        if (S_ISDIR(status.st_mode)) {
-            if (status.st_dev != device || depth == 0) {
-                removed = false;
-                errno = EXDEV;
-            } else {
-                const FileDescriptor inner(
-                    ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                removed = inner.valid() &&
-                          removeContents(inner.get(), device, depth - 1, nullptr) &&
-                          ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
-            }
-        } else {
-            removed = ::unlinkat(folder, name, 0) == 0 || errno == ENOENT;
-        }
-        if (!removed) {
-            all = false;
-            failure = errno;
-        }
-    }
-    if (!all)
-        errno = failure;
-    return all;
-}
-
-// Removes the theme folder name in the directory open at parent, open itself at
-// folder, whose lock the caller holds. Its lock file goes last, then the folder:
-// a copy making a theme folder of this name at this moment either finds the
-// lock held, or makes a lock file anew, which then keeps the folder standing.
-bool removeFolder(int parent, const char* name, int folder)
-{
-    struct stat status {};
-    if (::fstat(folder, &status) != 0 || !removeContents(folder, status.st_dev, deepest, lockName))
-        return false;
-    if (::unlinkat(folder, lockName, 0) != 0 && errno != ENOENT)
-        return false;
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
-}
-
-QString errorText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Removes the theme folders under the runtime directory that no running copy
@@ -152,45 +60,24 @@ void removeLeftovers(const QString& runtimeDirectory)
     const FileDescriptor directory(::open(runtime.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.valid())
         return; // making the theme there fails as well, and says why
-    std::vector<std::string> names;
-    {
-        const Listing listing = listingOf(directory.get());
-        if (!listing) {
-            qCWarning(lcTray).noquote()
-                << QStringLiteral("Der Laufzeitordner %1 lässt sich nicht lesen: %2")
-                       .arg(runtimeDirectory, errorText());
-            return;
-        }
-        while (const dirent* entry = ::readdir(listing.get())) {
-            if (isFolderName(entry->d_name))
-                names.emplace_back(entry->d_name);
-        }
+    const LeftoverSweep sweep = removeLeftoverFolders(directory.get(), folderPrefix, lockName);
+    if (sweep.listError != 0) {
+        qCWarning(lcTray).noquote()
+            << QStringLiteral("Der Laufzeitordner %1 lässt sich nicht lesen: %2")
+                   .arg(runtimeDirectory, errorText(sweep.listError));
+        return;
     }
-    for (const std::string& name : names) {
-        // A folder, not a link to one, and the user's own.
-        const FileDescriptor folder(::openat(directory.get(), name.c_str(),
-                                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid())
-            continue;
-        // A folder without a lock file (an older build's, or one whose maker is
-        // about to lock it) gets one, so that nobody starts on it meanwhile.
-        const FileDescriptor lock(::openat(
-            folder.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-        struct stat lockStatus {};
-        if (!lock.valid() || ::fstat(lock.get(), &lockStatus) != 0 ||
-            !S_ISREG(lockStatus.st_mode) || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
-            !namesFile(folder.get(), lockName, lock.get()))
-            continue; // a running copy's
-        const QString path = runtimeDirectory + QLatin1Char('/') + QString::fromStdString(name);
-        if (removeFolder(directory.get(), name.c_str(), folder.get()))
+    for (const LeftoverRemoval& removal : sweep.removals) {
+        const QString path =
+            runtimeDirectory + QLatin1Char('/') + QString::fromStdString(removal.name);
+        if (removal.error == 0)
             qCDebug(lcTray).noquote()
                 << QStringLiteral("Liegengebliebenes Symbolthema %1 gelöscht").arg(path);
         else
             qCWarning(lcTray).noquote()
                 << QStringLiteral("Liegengebliebenes Symbolthema %1 lässt sich nicht ganz "
                                   "löschen: %2")
-                       .arg(path, errorText());
+                       .arg(path, errorText(removal.error));
     }
 }
 
@@ -218,7 +105,7 @@ GaugeIconTheme::GaugeIconTheme(const QString& runtimeDirectory)
             qCWarning(lcTray).noquote()
                 << QStringLiteral("Im Laufzeitordner %1 lässt sich kein Symbolthema anlegen: %2; "
                                   "das Symbol geht nur als Bild")
-                       .arg(runtimeDirectory, errorText());
+                       .arg(runtimeDirectory, errorText(errno));
             return;
         }
         path_ = QFile::decodeName(pattern);
@@ -382,10 +269,10 @@ void GaugeIconTheme::drop()
                                     : -1);
     // Only the folder still locked is ours to remove.
     if (folder.valid() && namesFile(folder.get(), lockName, lock_.get()) &&
-        !removeFolder(parent.get(), name.constData(), folder.get()))
+        !removeLockedFolder(parent.get(), name.constData(), folder.get(), lockName))
         qCWarning(lcTray).noquote()
             << QStringLiteral("Das Symbolthema %1 lässt sich nicht ganz löschen: %2")
-                   .arg(path_, errorText());
+                   .arg(path_, errorText(errno));
     lock_.reset();
     path_.clear();
     files_.clear();
