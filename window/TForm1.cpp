@@ -5,7 +5,6 @@
 #include "core/ScreenFit.h"
 #include "monitor/AlarmTest.h"
 #include "monitor/Level.h"
-#include "system/tray/TrayIcon.h"
 #include "widgets/controls/ButtonGlyph.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/Fonts.h"
@@ -71,7 +70,7 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 
 TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Sysinfo_(std::move(setup.sysinfo)), errorReport_(errorReport),
+      Sysinfo_(std::move(setup.sysinfo)), tray_(std::move(setup.tray)), errorReport_(errorReport),
       alarmFilePath_(std::move(setup.alarmFilePath)), notifier_(std::move(setup.notifier)),
       LastLevel_(startLevel)
 {
@@ -98,16 +97,13 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     connect(Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1_->start();
 
-    TrayIcon_ = new TrayIcon(this);
-    TrayIcon_->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon_->setPopupMenu(PopupMenu1_);
     // Only Qt's Wayland platform can use a tray's activation token.
-    TrayIcon_->setBringsToFront([this](const QAction* entry) {
+    tray_->setMenu(PopupMenu1_, [this](const QAction* entry) {
         return onWayland() &&
                (entry == AlarmListe1_ || (entry == PegelBlick1_ && (!WindowVisible() || buried())));
     });
-    TrayIcon_->setPicture(startLevel);
-    TrayIcon_->show();
+    tray_->setPicture(startLevel);
+    tray_->show();
 
     if (notifier_) {
         connect(notifier_.get(), &AlarmNotifier::chosen, this,
@@ -452,7 +448,7 @@ void TForm1::BringToFront(const QString& activationToken)
 
 void TForm1::setHint(const std::string& tip)
 {
-    TrayIcon_->setHint(tip);
+    tray_->setHint(tip);
 }
 
 void TForm1::setMeters(int sys, int usr, int gdi)
@@ -478,7 +474,7 @@ bool TForm1::alarmed() const
 void TForm1::tellOfAlarms()
 {
     const bool alarmed = this->alarmed();
-    TrayIcon_->setAttention(alarmed);
+    tray_->setAttention(alarmed);
     const AlarmNotice::Step step = notice_.afterTick(alarmed);
     if (!notifier_)
         return;
@@ -498,7 +494,7 @@ void TForm1::tellOfAlarms()
 
 void TForm1::showGauge(int level)
 {
-    TrayIcon_->setPicture(level);
+    tray_->setPicture(level);
 }
 
 // --- Window behaviour -------------------------------------------------------

@@ -1,9 +1,9 @@
 // Without a tray the window comes up by itself once the grace is over, and while
 // there is none "&OK" and the close box say how to have it back.
 #include "app/WayToWindow.h"
+#include "app/WindowWithTray.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -63,7 +63,7 @@ protected:
         setup.alarmFilePath = [this] {
             return dir.filePath(QStringLiteral("Alarm.dat")).toStdString();
         };
-        form = std::make_unique<TForm1>(std::move(setup), report);
+        form = makeWindowWithTray(std::move(setup), report);
         okDescription = ok().accessibleDescription();
         // The grace is over as soon as the event loop runs.
         new WayToWindow(*form, presence, 0ms);
