@@ -5,6 +5,7 @@
 #include "app/DesktopAlarmNotifier.h"
 #include "app/KelvoApplication.h"
 #include "app/Logging.h"
+#include "app/NoTrayFallback.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/ServiceProbe.h"
@@ -12,7 +13,6 @@
 #include "app/SessionServer.h"
 #include "app/StandardStreams.h"
 #include "app/Version.h"
-#include "app/WayToWindow.h"
 #include "app/WindowWithTray.h"
 #include "core/FileDescriptor.h"
 #include "system/readings/XHandshake.h"
@@ -285,7 +285,7 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     const std::unique_ptr<TForm1> form =
         makeWindowWithTray(std::move(setup), application.errorReport());
     TrayPresence* presence = watchTrayPresence(trayIconOf(*form), &application);
-    new WayToWindow(*form, *presence, trayGrace);
+    new NoTrayFallback(*form, *presence, trayGrace);
     std::unique_ptr<SessionServer> laterStarts;
     if (claim.listener.valid()) {
         laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));

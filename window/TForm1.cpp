@@ -59,6 +59,11 @@ ScreenRect screenRect(const QRect& rect)
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
+QString okDescription()
+{
+    return QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter");
+}
+
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -185,8 +190,7 @@ void TForm1::describeForScreenReaders()
     SysRes_->setAccessibleName(LMDLabel1_->text());
     UseRes_->setAccessibleName(LMDLabel2_->text());
     GDIRes_->setAccessibleName(LMDLabel3_->text());
-    BBOk_->setAccessibleDescription(
-        QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter"));
+    BBOk_->setAccessibleDescription(okDescription());
     BBAlarm_->setAccessibleDescription(QStringLiteral("Alarmschwellen bearbeiten"));
     ListBox1_->setAccessibleName(QStringLiteral("Alarmschwellen"));
     ListBox1_->setAccessibleDescription(
@@ -442,6 +446,14 @@ void TForm1::BringToFront(const QString& activationToken)
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     guarded([this] { ShowWindow(); });
     qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void TForm1::setWayBackHint(const QString& hint)
+{
+    BBOk_->setToolTip(hint);
+    BBOk_->setAccessibleDescription(hint.isEmpty() ? okDescription()
+                                                   : QStringLiteral("Fenster ausblenden. ") + hint);
+    MSOfficeCaption1_->setToolTip(hint);
 }
 
 // --- The tick's view --------------------------------------------------------

@@ -79,6 +79,10 @@ public:
     /// activationToken (xdg-activation), where the desktop handed one over, lets
     /// the window take the focus on Wayland.
     void BringToFront(const QString& activationToken = {});
+    /// How the hidden window comes back while no tray keeps the program, told by
+    /// "&OK" and the caption as their tips and to screen readers; empty where a
+    /// tray keeps it.
+    void setWayBackHint(const QString& hint);
 
     // What the tick and the alarm test keep.
     const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }
