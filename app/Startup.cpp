@@ -2,8 +2,10 @@
 
 #include "alarmlist/TemporaryFile.h"
 #include "app/CommandLine.h"
+#include "app/DesktopAlarmNotifier.h"
 #include "app/KelvoApplication.h"
 #include "app/Logging.h"
+#include "app/NoTrayFallback.h"
 #include "app/PlatformStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/ServiceProbe.h"
@@ -11,15 +13,12 @@
 #include "app/SessionServer.h"
 #include "app/StandardStreams.h"
 #include "app/Version.h"
-#include "app/WayToWindow.h"
+#include "app/WindowWithTray.h"
 #include "core/FileDescriptor.h"
-#include "system/notify/DesktopNotifications.h"
 #include "system/readings/XHandshake.h"
-#include "system/tray/TrayIcon.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/controls/ClassicLook.h"
 #include "widgets/controls/XpmPicture.h"
-#include "window/TForm1.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -280,20 +279,22 @@ int runKelvo(int argc, char** argv, const Edition& edition)
     setup.alarmFilePath = [place = edition.alarmFilePlace] { return alarmFilePath(place); };
     // On Wayland no window stays on top: an alarm is also a desktop notification.
     if (KelvoApplication::platformName().startsWith(QLatin1String("wayland")))
-        setup.notifier = std::make_unique<DesktopNotifications>(
+        setup.notifier = std::make_unique<DesktopAlarmNotifier>(
             QDBusConnection::sessionBus(), QStringLiteral("Pegel-Blick"),
             QString::fromLatin1(version::desktopEntry));
-    TForm1 form(std::move(setup), application.errorReport());
-    TrayPresence* presence = watchTrayPresence(form.trayIcon(), &application);
-    new WayToWindow(form, *presence, trayGrace);
+    const std::unique_ptr<TForm1> form =
+        makeWindowWithTray(std::move(setup), application.errorReport());
+    TrayPresence* presence = watchTrayPresence(trayIconOf(*form), &application);
+    new NoTrayFallback(*form, *presence, trayGrace);
     std::unique_ptr<SessionServer> laterStarts;
     if (claim.listener.valid()) {
         laterStarts = std::make_unique<SessionServer>(std::move(claim.listener));
-        QObject::connect(laterStarts.get(), &SessionServer::showRequested, &form,
-                         [&form](const QString& token) { form.BringToFront(token); });
+        QObject::connect(
+            laterStarts.get(), &SessionServer::showRequested, form.get(),
+            [window = form.get()](const QString& token) { window->BringToFront(token); });
     }
     if (edition.watch)
-        edition.watch(form, application.errorReport());
+        edition.watch(*form, application.errorReport());
 
     return KelvoApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "app/StateWriter.h"
 
+#include "app/WindowWithTray.h"
 #include "core/FileDescriptor.h"
 #include "system/tray/TrayIcon.h"
 #include "widgets/controls/CaptionBar.h"
@@ -67,7 +68,8 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.ticks = form.ticks();
     state.visible = form.WindowVisible();
     state.editor = form.editorShown();
-    state.tip = form.trayIcon().hint();
+    const TrayIcon& icon = trayIconOf(form);
+    state.tip = icon.hint();
     state.level = form.lastLevel();
     state.meters = {controlOf<ProgressFill>(form, "SysRes").userValue(),
                     controlOf<ProgressFill>(form, "UseRes").userValue(),
@@ -81,13 +83,13 @@ StateSnapshot snapshotOf(const TForm1& form, const ErrorReport& report)
     state.clientY = client.y();
     // A Wayland window learns nothing of its place on the screen.
     state.clientOnScreen = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    const QRect tray = form.trayIcon().xembedGeometry();
+    const QRect tray = icon.xembedGeometry();
     state.tray = {tray.x(), tray.y(), tray.width(), tray.height()};
-    state.trayProtocol = form.trayIcon().protocol();
-    state.trayItem = form.trayIcon().itemAddress();
+    state.trayProtocol = icon.protocol();
+    state.trayItem = icon.itemAddress();
     state.controls = controlPlaces(form);
     state.active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    state.attention = form.trayIcon().attention();
+    state.attention = icon.attention();
     return state;
 }
 

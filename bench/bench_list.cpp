@@ -5,9 +5,9 @@
 // stay at 80 %, so no alarm is raised. No display needed (offscreen).
 //   build/bench/bench_list --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "alarmlist/AlarmFile.h"
+#include "app/WindowWithTray.h"
 #include "core/ReadingsSource.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 
 #include <QApplication>
@@ -66,7 +66,7 @@ public:
         setup.sysinfo = std::make_unique<SteadyReadings>();
         setup.applicationTitle = QStringLiteral("bench_list");
         setup.alarmFilePath = [this] { return path_; };
-        form_ = std::make_unique<kelvo::TForm1>(std::move(setup), report_);
+        form_ = kelvo::makeWindowWithTray(std::move(setup), report_);
         kelvo::controlOf<QTimer>(*form_, "Timer1").stop();
     }
 

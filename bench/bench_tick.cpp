@@ -3,10 +3,10 @@
 // the same way, no parsing, no Qt). Prints tick / floor and the allocations a tick makes.
 // Needs an X display: xvfb-run -a build/bench/bench_tick
 #include "app/KelvoApplication.h"
+#include "app/WindowWithTray.h"
 #include "system/readings/LinuxReadings.h"
 #include "system/tray/TrayIcon.h"
 #include "widgets/controls/ClassicLook.h"
-#include "window/TForm1.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -239,7 +239,8 @@ int main(int argc, char** argv)
     setup.alarmFilePath = [path = home.filePath(QStringLiteral("Alarm.dat")).toStdString()] {
         return path;
     };
-    kelvo::TForm1 form(std::move(setup), application.errorReport());
+    const auto window = kelvo::makeWindowWithTray(std::move(setup), application.errorReport());
+    kelvo::TForm1& form = *window;
     kelvo::controlOf<QTimer>(form, "Timer1").stop();
     RawReads raw;
 
@@ -253,7 +254,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i)
             form.Timer1Timer();
         countedLoop(state, [&form] { form.Timer1Timer(); });
-        state.SetLabel(form.trayIcon().hint());
+        state.SetLabel(kelvo::trayIconOf(form).hint());
     };
     benchmark::RegisterBenchmark(
         "floor", [&raw](benchmark::State& state) { countedLoop(state, [&raw] { raw.tick(); }); })

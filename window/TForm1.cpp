@@ -5,7 +5,6 @@
 #include "core/ScreenFit.h"
 #include "monitor/AlarmCheck.h"
 #include "monitor/Level.h"
-#include "system/tray/TrayIcon.h"
 #include "widgets/controls/ButtonGlyph.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/Fonts.h"
@@ -60,6 +59,11 @@ ScreenRect screenRect(const QRect& rect)
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
+QString okDescription()
+{
+    return QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter");
+}
+
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -71,7 +75,7 @@ template <typename Widget> Widget* place(Widget* widget, const char* name, const
 
 TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Sysinfo_(std::move(setup.sysinfo)), errorReport_(errorReport),
+      Sysinfo_(std::move(setup.sysinfo)), tray_(std::move(setup.tray)), errorReport_(errorReport),
       alarmFilePath_(std::move(setup.alarmFilePath)), notifier_(std::move(setup.notifier)),
       LastLevel_(startLevel)
 {
@@ -98,16 +102,13 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
     connect(Timer1_, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1_->start();
 
-    TrayIcon_ = new TrayIcon(this);
-    TrayIcon_->setObjectName(QStringLiteral("TrayIcon"));
-    TrayIcon_->setPopupMenu(PopupMenu1_);
     // Only Qt's Wayland platform can use a tray's activation token.
-    TrayIcon_->setBringsToFront([this](const QAction* entry) {
+    tray_->setMenu(PopupMenu1_, [this](const QAction* entry) {
         return onWayland() &&
                (entry == AlarmListe1_ || (entry == PegelBlick1_ && (!WindowVisible() || buried())));
     });
-    TrayIcon_->setPicture(startLevel);
-    TrayIcon_->show();
+    tray_->setPicture(startLevel);
+    tray_->show();
 
     if (notifier_) {
         connect(notifier_.get(), &AlarmNotifier::chosen, this,
@@ -189,8 +190,7 @@ void TForm1::describeForScreenReaders()
     SysRes_->setAccessibleName(LMDLabel1_->text());
     UseRes_->setAccessibleName(LMDLabel2_->text());
     GDIRes_->setAccessibleName(LMDLabel3_->text());
-    BBOk_->setAccessibleDescription(
-        QStringLiteral("Fenster ausblenden; Pegel-Blick läuft im Infobereich weiter"));
+    BBOk_->setAccessibleDescription(okDescription());
     BBAlarm_->setAccessibleDescription(QStringLiteral("Alarmschwellen bearbeiten"));
     ListBox1_->setAccessibleName(QStringLiteral("Alarmschwellen"));
     ListBox1_->setAccessibleDescription(
@@ -448,11 +448,19 @@ void TForm1::BringToFront(const QString& activationToken)
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
+void TForm1::setWayBackHint(const QString& hint)
+{
+    BBOk_->setToolTip(hint);
+    BBOk_->setAccessibleDescription(hint.isEmpty() ? okDescription()
+                                                   : QStringLiteral("Fenster ausblenden. ") + hint);
+    MSOfficeCaption1_->setToolTip(hint);
+}
+
 // --- The tick's view --------------------------------------------------------
 
 void TForm1::setHint(const std::string& tip)
 {
-    TrayIcon_->setHint(tip);
+    tray_->setHint(tip);
 }
 
 void TForm1::setMeters(int sys, int usr, int gdi)
@@ -479,7 +487,7 @@ bool TForm1::alarmed() const
 void TForm1::tellOfAlarms()
 {
     const bool alarmed = this->alarmed();
-    TrayIcon_->setAttention(alarmed);
+    tray_->setAttention(alarmed);
     const AlarmNotice::Step step = notice_.afterTick(alarmed);
     if (!notifier_)
         return;
@@ -499,7 +507,7 @@ void TForm1::tellOfAlarms()
 
 void TForm1::showGauge(int level)
 {
-    TrayIcon_->setPicture(level);
+    tray_->setPicture(level);
 }
 
 // --- Window behaviour -------------------------------------------------------

@@ -5,7 +5,8 @@
 #include "monitor/AlarmNotice.h"
 #include "monitor/RepeatGate.h"
 #include "monitor/SamplingTick.h"
-#include "system/notify/AlarmNotifier.h"
+#include "window/AlarmNotifier.h"
+#include "window/TrayView.h"
 
 #include <QWidget>
 #include <functional>
@@ -26,11 +27,13 @@ class ErrorReport;
 class ProgressFill;
 class SunkenLabel;
 class ThresholdListBox;
-class TrayIcon;
 
 /// What the window is made with.
 struct FormSetup {
     std::unique_ptr<ReadingsSource> sysinfo;
+    /// The icon in the notification area: the window gives it the gauge
+    /// picture, the tip, the alarm's attention and the menu, and shows it at once.
+    std::unique_ptr<TrayView> tray;
     /// Text of the taskbar button.
     QString applicationTitle;
     /// Where the threshold file is, asked anew at each use.
@@ -41,7 +44,7 @@ struct FormSetup {
 };
 
 /// The program's one window: three meters, the buttons, the threshold editor,
-/// and the components that live as long as it does (tick, tray icon, menu).
+/// and the components that live as long as it does (tick, menu).
 class TForm1 : public QWidget, private TickTarget {
     Q_OBJECT
 
@@ -76,12 +79,15 @@ public:
     /// activationToken (xdg-activation), where the desktop handed one over, lets
     /// the window take the focus on Wayland.
     void BringToFront(const QString& activationToken = {});
+    /// How the hidden window comes back while no tray keeps the program, told by
+    /// "&OK" and the caption as their tips and to screen readers; empty where a
+    /// tray keeps it.
+    void setWayBackHint(const QString& hint);
 
     // What the tick and the alarm check keep.
     const AlarmFlags* alarmFlags() const { return AlarmFlags_.get(); }
     int lastLevel() const { return LastLevel_; }
     long long ticks() const { return ticks_; }
-    TrayIcon& trayIcon() const { return *TrayIcon_; }
     /// Whether the window is shown but may lie under other windows: where it
     /// cannot stay on top, whenever another window has the focus.
     bool buried() const;
@@ -145,7 +151,6 @@ private:
     QPushButton* BBAlarm_;
     QPushButton* BBOk_;
     QTimer* Timer1_;
-    TrayIcon* TrayIcon_;
     QMenu* PopupMenu1_;
     QAction* PegelBlick1_;
     QAction* AlarmListe1_;
@@ -153,6 +158,7 @@ private:
     QAction* Ende1_;
 
     std::unique_ptr<ReadingsSource> Sysinfo_;
+    std::unique_ptr<TrayView> tray_;
     ErrorReport& errorReport_;
     std::function<std::string()> alarmFilePath_;
     std::unique_ptr<AlarmFlags> AlarmFlags_;

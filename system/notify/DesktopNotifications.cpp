@@ -37,7 +37,7 @@ QDBusMessage call(const QString& method)
 
 DesktopNotifications::DesktopNotifications(QDBusConnection bus, QString appName,
                                            QString desktopEntry, QObject* parent)
-    : AlarmNotifier(parent), bus_(std::move(bus)), appName_(std::move(appName)),
+    : QObject(parent), bus_(std::move(bus)), appName_(std::move(appName)),
       desktopEntry_(std::move(desktopEntry))
 {
     answerLimit_.setSingleShot(true);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "monitor/RepeatGate.h"
-#include "system/notify/AlarmNotifier.h"
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <optional>
@@ -17,7 +17,7 @@ namespace kelvo {
 /// program's icon and an action that brings the window to the front, kept until it
 /// is withdrawn. Every call to the server is asynchronous with a time limit; a
 /// server that is missing, slow or fails is logged once, and the program goes on.
-class DesktopNotifications : public AlarmNotifier {
+class DesktopNotifications : public QObject {
     Q_OBJECT
 
 public:
@@ -26,10 +26,21 @@ public:
                          QObject* parent = nullptr);
     ~DesktopNotifications() override;
 
-    void show(const QString& summary, const QString& body) override;
-    void withdraw() override;
+    /// Shows the notification, in place of the one shown before while that is
+    /// still there.
+    void show(const QString& summary, const QString& body);
+    /// Takes the notification back, if one is shown.
+    void withdraw();
     /// The server's id of the notification shown; 0 while none is.
     uint id() const { return id_; }
+
+signals:
+    /// The user chose the notification's action: the window is wanted in front.
+    /// activationToken, where the desktop gave one, lets the window take the focus.
+    void chosen(const QString& activationToken);
+    /// The notification went without being withdrawn: the user closed it, or
+    /// the desktop did after its action was chosen.
+    void gone();
 
 private slots:
     void actionInvoked(uint id, const QString& action);

@@ -162,7 +162,7 @@ TEST_F(Notifications, OneShownThenReplacedThenWithdrawn)
     EXPECT_EQ(field(call, "replaces"), "1");
     EXPECT_EQ(field(call, "body"), "Nur noch 38 % frei (Alarmschwelle 40 %)");
 
-    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    QSignalSpy gone(notifications.get(), &DesktopNotifications::gone);
     notifications->withdraw();
     call = nextCall();
     EXPECT_EQ(field(call, "call"), "CloseNotification");
@@ -191,8 +191,8 @@ TEST_F(Notifications, ChosenWithTheTokenThenGone)
 {
     startServer();
     makeNotifier();
-    QSignalSpy chosen(notifications.get(), &AlarmNotifier::chosen);
-    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    QSignalSpy chosen(notifications.get(), &DesktopNotifications::chosen);
+    QSignalSpy gone(notifications.get(), &DesktopNotifications::gone);
     notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
     nextCall();
     ASSERT_TRUE(idBecomes(1));
@@ -222,7 +222,7 @@ TEST_F(Notifications, OnlyTheServerCanChooseIt)
 {
     startServer();
     makeNotifier();
-    QSignalSpy chosen(notifications.get(), &AlarmNotifier::chosen);
+    QSignalSpy chosen(notifications.get(), &DesktopNotifications::chosen);
     notifications->show(summary, QStringLiteral("Nur noch 45 % frei (Alarmschwelle 50 %)"));
     nextCall();
     ASSERT_TRUE(idBecomes(1));
@@ -313,7 +313,7 @@ TEST_F(Notifications, ClosedWhileAReplacementIsOnItsWay)
     QLoggingCategory::setFilterRules(QStringLiteral("kelvo.notify.debug=true"));
     startServer({QStringLiteral("--slow"), QStringLiteral("3")});
     makeNotifier();
-    QSignalSpy gone(notifications.get(), &AlarmNotifier::gone);
+    QSignalSpy gone(notifications.get(), &DesktopNotifications::gone);
     // Texts made as the program makes them, not kept for the program's lifetime.
     const auto fall = [](int free, int threshold) {
         return QStringLiteral("Nur noch %1 % frei (Alarmschwelle %2 %)").arg(free).arg(threshold);

@@ -1,6 +1,6 @@
+#include "app/WindowWithTray.h"
 #include "support/TestScreens.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,7 +35,7 @@ protected:
         setup.alarmFilePath = [this] {
             return dir.filePath(QStringLiteral("Alarm.dat")).toStdString();
         };
-        form = std::make_unique<TForm1>(std::move(setup), report);
+        form = makeWindowWithTray(std::move(setup), report);
         screen = test::screenNamed(QString::fromLatin1(GetParam().screen));
         ASSERT_NE(screen, nullptr) << GetParam().screen;
         origin = screen->geometry().topLeft();

@@ -3,10 +3,10 @@
 // reloaded, and entries that make every tick fail for a while. Checks that
 // nothing crashes, that reports never pile up, and that memory stays flat.
 //   soak [ticks, default 1000000]
+#include "app/WindowWithTray.h"
 #include "core/ReadingText.h"
 #include "core/ReadingsSource.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 #include "window/ThresholdListBox.h"
 #include "window/VirtualKey.h"
 
@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace kelvo {
@@ -81,7 +82,8 @@ int soak(long long ticks)
     setup.sysinfo = std::move(source);
     setup.applicationTitle = QStringLiteral("Soak");
     setup.alarmFilePath = [alarmFile] { return alarmFile; };
-    TForm1 form(std::move(setup), report);
+    const std::unique_ptr<TForm1> window = makeWindowWithTray(std::move(setup), report);
+    TForm1& form = *window;
     controlOf<QTimer>(form, "Timer1").stop(); // ticks come from the loop below only
 
     constexpr long long injectEvery = 10000;

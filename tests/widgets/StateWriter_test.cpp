@@ -1,6 +1,6 @@
 #include "app/StateWriter.h"
+#include "app/WindowWithTray.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -31,7 +31,7 @@ protected:
         setup.alarmFilePath = [this] {
             return dir.filePath(QStringLiteral("Alarm.dat")).toStdString();
         };
-        form = std::make_unique<TForm1>(std::move(setup), report);
+        form = makeWindowWithTray(std::move(setup), report);
     }
 
     std::map<std::string, Rect> places() const

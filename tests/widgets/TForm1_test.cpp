@@ -1,4 +1,3 @@
-#include "system/tray/TrayIcon.h"
 #include "widgets/controls/CaptionBar.h"
 #include "widgets/controls/ProgressFill.h"
 #include "widgets/controls/SunkenLabel.h"
@@ -56,6 +55,21 @@ public:
     void withdraw() override { calls.push_back("withdraw"); }
 };
 
+// Takes what the window shows in the notification area, as the icon would.
+class FakeTray : public TrayView {
+public:
+    int picture = -1;
+    std::string hint;
+    bool attention = false;
+    QMenu* menu = nullptr;
+    bool shown = false;
+    void setPicture(int level) override { picture = level; }
+    void setHint(const std::string& text) override { hint = text; }
+    void setAttention(bool on) override { attention = on; }
+    void setMenu(QMenu* popup, std::function<bool(const QAction*)>) override { menu = popup; }
+    void show() override { shown = true; }
+};
+
 class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override { create(); }
@@ -75,6 +89,9 @@ protected:
         setup.sysinfo = std::move(fake);
         setup.applicationTitle = QStringLiteral("Pegel-Blick test");
         setup.alarmFilePath = [this] { return path().toStdString(); };
+        auto fakeTray = std::make_unique<FakeTray>();
+        tray = fakeTray.get();
+        setup.tray = std::move(fakeTray);
         auto fakeNotifier = std::make_unique<FakeNotifier>();
         notifier = fakeNotifier.get();
         setup.notifier = std::move(fakeNotifier);
@@ -138,6 +155,7 @@ protected:
     ErrorReport report{QStringLiteral("Pegel-Blick test")};
     std::unique_ptr<TForm1> form;
     FakeSource* source = nullptr;
+    FakeTray* tray = nullptr;
     FakeNotifier* notifier = nullptr;
 };
 
@@ -171,8 +189,10 @@ TEST_F(Form1Test, StartsHiddenInDisplayModeWithItsLayout)
     // Start-up wrote the default list and put it into the list.
     EXPECT_EQ(entries(), (Entries{"10", "20", "30", "40", "50"}));
     EXPECT_EQ(fileBytes(), QByteArray("10\r\n20\r\n30\r\n40\r\n50\r\n"));
-    EXPECT_EQ(form->trayIcon().picture(), 10);
-    EXPECT_EQ(form->trayIcon().hint(), "");
+    EXPECT_TRUE(tray->shown);
+    EXPECT_EQ(tray->picture, 10);
+    EXPECT_EQ(tray->hint, "");
+    EXPECT_EQ(tray->menu, control<QMenu>("PopupMenu1"));
     EXPECT_EQ(control<QMenu>("PopupMenu1")->defaultAction(), control<QAction>("PegelBlick1"));
     QStringList items;
     for (QAction* item : control<QMenu>("PopupMenu1")->actions())
@@ -205,9 +225,9 @@ TEST_F(Form1Test, HiddenTickRunsTheAlarmCheckAndLeavesTheMeters)
     EXPECT_TRUE(form->WindowVisible()) << "45 is below the threshold 50";
     EXPECT_EQ(form->alarmFlags()->setDecades(), std::vector<int>{5});
     EXPECT_EQ(control<ProgressFill>("SysRes")->userValue(), 0);
-    EXPECT_EQ(form->trayIcon().hint(), "Sys:45 % User:79 % GDI:91 %");
+    EXPECT_EQ(tray->hint, "Sys:45 % User:79 % GDI:91 %");
     EXPECT_EQ(form->lastLevel(), 4);
-    EXPECT_EQ(form->trayIcon().picture(), 4);
+    EXPECT_EQ(tray->picture, 4);
 
     // Shown: the meters follow and no alarm check runs.
     tick(5, 6, 7);
@@ -229,10 +249,10 @@ TEST_F(Form1Test, AnAlarmAsksForAttentionAndNotifiesOnceUntilTheReadingIsBack)
     using Calls = std::vector<std::string>;
     const std::string summary = "show Pegel-Blick: System-Ressourcen knapp: ";
     tick(60);
-    EXPECT_FALSE(form->trayIcon().attention());
+    EXPECT_FALSE(tray->attention);
     tick(45);
     EXPECT_TRUE(form->WindowVisible());
-    EXPECT_TRUE(form->trayIcon().attention());
+    EXPECT_TRUE(tray->attention);
     EXPECT_EQ(notifier->calls, Calls{summary + "Nur noch 45 % frei (Alarmschwelle 50 %)"});
 
     // Shown, no alarm check: nothing more, whatever the reading.
@@ -251,7 +271,7 @@ TEST_F(Form1Test, AnAlarmAsksForAttentionAndNotifiesOnceUntilTheReadingIsBack)
     form->BBOkClick();
     tick(60);
     tick(60);
-    EXPECT_FALSE(form->trayIcon().attention());
+    EXPECT_FALSE(tray->attention);
     EXPECT_EQ(notifier->calls.size(), 3u);
     EXPECT_EQ(notifier->calls.back(), "withdraw");
 }

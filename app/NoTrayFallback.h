@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <chrono>
 
 namespace kelvo {
@@ -12,14 +11,13 @@ class TrayPresence;
 /// Keeps the window within reach where no tray shows the icon. The window starts
 /// hidden as always; when no tray has been found by the end of grace after the
 /// start (long enough for a panel that starts late at login), it comes up by
-/// itself. While no tray is there, "&OK" and the close box say, as their tips and
-/// to screen readers, how the hidden window comes back: by starting Pegel-Blick
-/// again, which hands over to the copy that runs.
-class WayToWindow : public QObject {
+/// itself. While no tray is there, the window tells how the hidden window comes
+/// back: by starting Pegel-Blick again, which hands over to the copy that runs.
+class NoTrayFallback : public QObject {
     Q_OBJECT
 
 public:
-    WayToWindow(TForm1& form, TrayPresence& presence, std::chrono::milliseconds grace);
+    NoTrayFallback(TForm1& form, TrayPresence& presence, std::chrono::milliseconds grace);
 
 private:
     void presenceChanged(bool present);
@@ -27,8 +25,6 @@ private:
 
     TForm1& form_;
     std::chrono::milliseconds grace_;
-    /// What "&OK" says to screen readers where a tray keeps the program.
-    QString okDescription_;
     bool trayFound_ = false;
 };
 

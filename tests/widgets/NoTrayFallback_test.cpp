@@ -1,9 +1,9 @@
 // Without a tray the window comes up by itself once the grace is over, and while
 // there is none "&OK" and the close box say how to have it back.
-#include "app/WayToWindow.h"
+#include "app/NoTrayFallback.h"
+#include "app/WindowWithTray.h"
 #include "system/tray/TrayPresence.h"
 #include "widgets/report/ErrorReport.h"
-#include "window/TForm1.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -53,7 +53,7 @@ public:
     std::string freeGdiRes() override { return "100 %"; }
 };
 
-class WayToWindowTest : public ::testing::Test {
+class NoTrayFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,10 +63,10 @@ protected:
         setup.alarmFilePath = [this] {
             return dir.filePath(QStringLiteral("Alarm.dat")).toStdString();
         };
-        form = std::make_unique<TForm1>(std::move(setup), report);
+        form = makeWindowWithTray(std::move(setup), report);
         okDescription = ok().accessibleDescription();
         // The grace is over as soon as the event loop runs.
-        new WayToWindow(*form, presence, 0ms);
+        new NoTrayFallback(*form, presence, 0ms);
     }
 
     QPushButton& ok() const { return controlOf<QPushButton>(*form, "BBOk"); }
@@ -85,7 +85,7 @@ protected:
     TrayPresence presence{[this] { return tray; }, [](const std::string&) {}};
 };
 
-TEST_F(WayToWindowTest, WithoutATrayTheWindowComesUpAndSaysHowToHaveItBack)
+TEST_F(NoTrayFallbackTest, WithoutATrayTheWindowComesUpAndSaysHowToHaveItBack)
 {
     look(false);
     for (const QString& tip : {ok().toolTip(), closeBoxTip(), ok().accessibleDescription()})
@@ -102,7 +102,7 @@ TEST_F(WayToWindowTest, WithoutATrayTheWindowComesUpAndSaysHowToHaveItBack)
     EXPECT_EQ(ok().accessibleDescription(), okDescription);
 }
 
-TEST_F(WayToWindowTest, ATrayFoundInTimeKeepsTheWindowHidden)
+TEST_F(NoTrayFallbackTest, ATrayFoundInTimeKeepsTheWindowHidden)
 {
     look(true);
     QCoreApplication::processEvents();
