@@ -104,8 +104,8 @@ TForm1::TForm1(FormSetup setup, ErrorReport& errorReport)
 
     // Only Qt's Wayland platform can use a tray's activation token.
     tray_->setMenu(PopupMenu1_, [this](const QAction* entry) {
-        return onWayland() &&
-               (entry == AlarmListe1_ || (entry == PegelBlick1_ && (!WindowVisible() || buried())));
+        return onWayland() && (entry == AlarmListe1_ ||
+                               (entry == PegelBlick1_ && (!WindowVisible() || buriedAtMenu())));
     });
     tray_->setPicture(startLevel);
     tray_->show();
@@ -217,6 +217,8 @@ void TForm1::buildMenu()
     Ende1_ = PopupMenu1_->addAction(QStringLiteral("Ende"));
     Ende1_->setObjectName(QStringLiteral("Ende1"));
     PopupMenu1_->setDefaultAction(PegelBlick1_);
+    // On Wayland a tray's menu takes the keyboard from the window as it opens.
+    connect(PopupMenu1_, &QMenu::aboutToShow, this, [this] { activeAtMenu_ = isActiveWindow(); });
     connect(PegelBlick1_, &QAction::triggered, this,
             [this] { guarded([this] { PegelBlick1Click(); }); });
     connect(AlarmListe1_, &QAction::triggered, this,
@@ -338,6 +340,11 @@ bool TForm1::buried() const
     return onWayland() && isVisible() && !isActiveWindow();
 }
 
+bool TForm1::buriedAtMenu() const
+{
+    return buried() && !activeAtMenu_;
+}
+
 bool TForm1::editorShown() const
 {
     return !ListBox1_->isHidden();
@@ -417,8 +424,11 @@ void TForm1::SBCancelClick()
 void TForm1::PegelBlick1Click()
 {
     // Shown under other windows, the window would be hidden where the user sees
-    // nothing happen: it comes to the front instead.
-    if (WindowVisible() && !buried()) {
+    // nothing happen: it comes to the front instead. What the menu's opening saw
+    // serves this one choice; a later gesture asks the window as it is then.
+    const bool inFront = WindowVisible() && !buriedAtMenu();
+    activeAtMenu_ = false;
+    if (inFront) {
         HideAlarmEditor();
         HideWindow();
     } else {
@@ -530,6 +540,8 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
         onWayland() && alarmed())
         QApplication::alert(this);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activeAtMenu_ = false;
     QWidget::changeEvent(event);
 }
 

@@ -91,6 +91,9 @@ public:
     /// Whether the window is shown but may lie under other windows: where it
     /// cannot stay on top, whenever another window has the focus.
     bool buried() const;
+    /// Buried, as far as a menu entry goes: a window in front when the tray's
+    /// menu opened counts as in front while the menu has the keyboard.
+    bool buriedAtMenu() const;
     /// The area the controls are laid out in; the controls themselves are found
     /// by their object names (BBOk, ListBox1, ...).
     QWidget& clientArea() const { return *client_; }
@@ -171,6 +174,9 @@ private:
     long long ticks_ = 0;
     /// Whether the window has been on the screen since it was last shown.
     bool exposedSinceShown_ = false;
+    /// Whether the window was active when the tray's menu last opened; cleared
+    /// once it is active again or the choice of "Pegel-Blick" has used it.
+    bool activeAtMenu_ = false;
 };
 
 /// One of the window's controls by the name it is known by ("BBOk", "ListBox1",

@@ -91,6 +91,11 @@ QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids,
 
 bool DBusMenu::click(int id, const QString& eventId)
 {
+    if (id == 0) {
+        if (eventId == QLatin1String("opened"))
+            opening();
+        return true;
+    }
     QAction* action = entry(id);
     if (action == nullptr)
         return false;
@@ -129,18 +134,31 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events)
     return idErrors;
 }
 
-bool DBusMenu::AboutToShow(int)
+bool DBusMenu::AboutToShow(int id)
 {
+    if (id == 0)
+        opening();
     return false;
 }
 
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
 {
     for (int id : ids) {
-        if (id != 0 && entry(id) == nullptr)
+        if (id == 0)
+            opening();
+        else if (entry(id) == nullptr)
             idErrors.append(id);
     }
     return {};
+}
+
+void DBusMenu::opening()
+{
+    // As a menu shown on the screen does: what follows the moment a menu opens
+    // (the window's place in front, say, before the tray's popup takes the
+    // keyboard from it) follows this one too. A tray may announce one opening
+    // both ways; once more changes nothing.
+    emit menu_.aboutToShow();
 }
 
 } // namespace kelvo

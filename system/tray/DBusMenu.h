@@ -59,6 +59,7 @@ private:
     QAction* entry(int id) const;
     QVariantMap properties(int id, const QStringList& names) const;
     bool click(int id, const QString& eventId);
+    void opening();
     void tell();
     void tellLayout();
 

@@ -25,7 +25,7 @@ KWIN_POINTER = os.environ.get("KELVO_KWIN_POINTER", "")
 # The tray area of each desktop's panel is in its right half.
 BUTTONS = {1: "left", 2: "middle", 3: "right"}
 # Linux key codes of the keys that choose from a menu.
-KEY_CODES = {"Up": 103, "Down": 108, "Return": 28, "Escape": 1}
+KEY_CODES = {"Up": 103, "Down": 108, "Return": 28, "Escape": 1, "Shift": 42}
 
 
 def processes_of_group(pgid):
@@ -632,9 +632,34 @@ class PlasmaWayland(Plasma):
         self.keys(["Escape"])
 
     def choose(self, kelvo, x, y, label):
-        """The right button opens the icon's menu; keys choose from it."""
+        """The right button opens the icon's menu; keys choose from it. Where the
+        window has the keyboard, KWin hands it to the menu at the first key, which
+        the menu then never sees: a Shift goes first, as a user's first key would
+        have, until the window has lost the keyboard."""
+        window_had_keyboard = kelvo.state()["active"]
         self.open_menu(x, y)
-        self.keys(MENU_KEYS[label])
+        if not window_had_keyboard:
+            self.keys(MENU_KEYS[label])
+            return
+        self.pointer_command("key %d" % KEY_CODES["Shift"])
+        kelvo.wait_state(lambda s: not s["active"], "the menu with the keyboard")
+        # The menu takes keys a moment after the keyboard came to it: each key
+        # but the last waits until the menu is drawn anew.
+        menu = self.menu_picture()
+        for name in MENU_KEYS[label][:-1]:
+            self.pointer_command("key %d" % KEY_CODES[name])
+            menu = wait_for(lambda: (lambda now: now if now != menu else None)(
+                self.menu_picture()), "the menu drawn after " + name)
+        self.keys(MENU_KEYS[label][-1:])
+
+    def menu_picture(self):
+        """The pixels of the open menu, as the screen shows them."""
+        left, top, width, height = self.kwin_script(
+            "return " + KWIN_WINDOWS + ".filter(c => c.popupWindow &&"
+            " c.resourceClass == 'plasmashell').map(c => [c.frameGeometry.x,"
+            " c.frameGeometry.y, c.frameGeometry.width, c.frameGeometry.height])[0];")
+        shot = self.screenshot(os.path.join(self.home, "menu.png"))
+        return self.desktop.pixels(shot, left, top, width, height)
 
     def keys(self, names):
         """Keys typed into the open menu, which closes it; then the pointer goes

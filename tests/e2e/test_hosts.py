@@ -143,6 +143,20 @@ class HostCases:
         wait_for(lambda: not self.host.pending_launches(), "no launch left pending", 5)
         self.assertIsNone(self.host.panel.poll(), "the panel still runs")
 
+    def test_pegel_blick_from_the_menu_hides_the_window_in_front(self):
+        kelvo = self.kelvo()
+        x, y = self.wait_icon(kelvo, 8)
+        self.host.choose(kelvo, x, y, "Pegel-Blick")
+        # Where no window stays on top, one in front is one with the keyboard;
+        # the menu takes it while it is open.
+        kelvo.wait_state(lambda s: s["visible"] and (s["active"] or self.host.keeps_above),
+                         "the window shown in front")
+        # Two ticks: more than the double-click interval, so that the second
+        # choice counts on its own.
+        kelvo.wait_ticks(2)
+        self.host.choose(kelvo, x, y, "Pegel-Blick")
+        kelvo.wait_state(lambda s: not s["visible"], "the window hidden")
+
     def test_tray_started_after_kelvo(self):
         self.host.stop()
         kelvo = self.kelvo()

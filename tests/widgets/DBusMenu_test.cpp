@@ -83,6 +83,31 @@ TEST(DBusMenu, OnlyClicksOnEntriesThatCanBeChosenAreTold)
     EXPECT_TRUE(m.told().isEmpty());
 }
 
+// Trays announce an opening by the root's "opened" event, by AboutToShow, or both;
+// the menu hears each as it hears its own showing, and nothing is clicked by it.
+TEST(DBusMenu, ATrayOpeningTheMenuIsTheMenusAboutToShow)
+{
+    Menu m;
+    QSignalSpy opened(&m.menu, &QMenu::aboutToShow);
+    m.dbus.Event(0, QStringLiteral("opened"), QDBusVariant(0), 0);
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_FALSE(m.dbus.AboutToShow(0)) << "the layout stays as it is";
+    EXPECT_EQ(opened.count(), 2);
+    QList<int> idErrors;
+    m.dbus.AboutToShowGroup({0, 1}, idErrors);
+    EXPECT_EQ(opened.count(), 3);
+    EXPECT_TRUE(idErrors.isEmpty());
+    EXPECT_TRUE(m.dbus
+                    .EventGroup({{0, QStringLiteral("opened"), {}, 0},
+                                 {0, QStringLiteral("closed"), {}, 0},
+                                 {1, QStringLiteral("opened"), {}, 0}})
+                    .isEmpty());
+    EXPECT_EQ(opened.count(), 4) << "only the root's opening";
+    m.dbus.AboutToShow(1);
+    EXPECT_EQ(opened.count(), 4);
+    EXPECT_TRUE(m.told().isEmpty());
+}
+
 TEST(DBusMenu, ChangesToTheEntriesAreToldOnceATurnWithTheNewRevision)
 {
     Menu menu;
