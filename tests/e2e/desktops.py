@@ -16,6 +16,7 @@ import pwd
 import shutil
 import signal
 import subprocess
+import unittest
 
 import dbus
 
@@ -561,6 +562,14 @@ class PlasmaWayland(Plasma):
         return None
 
     def screenshot(self, path):
+        # KWin 6 takes screenshots only where it composites with OpenGL, which
+        # wants a GPU's render node; without one it offers no screenshot object.
+        if self.desktop.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                             "/org/kde/KWin/ScreenShot2",
+                             "org.freedesktop.DBus.Introspectable.Introspect"]
+                            ).stdout.find(b"org.kde.KWin.ScreenShot2") < 0:
+            raise unittest.SkipTest("KWin takes no screenshots here: it composites without "
+                                    "OpenGL (no render node in /dev/dri)")
         shot = os.path.join(self.env["XDG_RUNTIME_DIR"], "screenshot.png")
         if os.path.exists(shot):
             os.remove(shot)
